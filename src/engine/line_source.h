@@ -1,0 +1,51 @@
+// Buffered sequential reading of a text file, line by line, with any of the four line ends.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tolven {
+
+class LineSource {
+ public:
+  /// The longest line kept; the rest of a longer line is dropped.
+  static constexpr std::size_t kMaxLine = 65535;
+
+  LineSource() = default;
+  ~LineSource();
+  LineSource(const LineSource&) = delete;
+  LineSource& operator=(const LineSource&) = delete;
+
+  /// Opens `path` for reading; false when it cannot be opened.
+  bool open(const std::string& path);
+  bool isOpen() const { return fd_ >= 0; }
+  void close();
+
+  /// Back to the first byte; clears the end-of-file indication.
+  void rewind();
+
+  /// Reads the characters up to the next line end into `line` and consumes the line end: LF,
+  /// CR, CR LF or LF CR. Returns false, leaving `line` as it was, when the file has nothing
+  /// more. Reaching the end of the file sets endOfFile(): the read that finds nothing, and
+  /// already the read that delivers a last line without a line end.
+  bool next(std::string& line);
+
+  bool endOfFile() const { return endOfFile_; }
+
+ private:
+  /// Reads the next block; false at the end of the file.
+  bool fill();
+
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;        ///< next unread byte
+  std::size_t end_ = 0;        ///< end of the bytes in the buffer
+  std::size_t nextLf_ = 0;     ///< where the next LF at or after pos_ stands (end_: none)
+  bool lfKnown_ = false;       ///< nextLf_ is valid for this block
+  bool exhausted_ = false;     ///< the file has no bytes beyond the buffer
+  bool endOfFile_ = false;
+  std::string scratch_;
+};
+
+}  // namespace tolven

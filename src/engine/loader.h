@@ -1,0 +1,17 @@
+// Loading one level-0 record at a time into a slot's cells.
+#pragma once
+
+namespace tolven {
+
+struct Session;
+struct GedFileSlot;
+
+/// The most lines a record may have.
+inline constexpr int kMaxRecordLines = 350;
+
+/// Loads the next record of the slot with all its lines into its cells and sets its record
+/// fields. Returns true when the record loaded is the end mark, which stands in for the
+/// trailer, for an empty line, and for the end of a file that has no trailer.
+bool loadRecord(Session& session, GedFileSlot& slot);
+
+}  // namespace tolven

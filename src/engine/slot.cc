@@ -1,0 +1,68 @@
+#include "engine/slot.h"
+
+#include "shell/session.h"
+
+namespace tolven {
+
+void allocateRecordBuffer(GedFileSlot& slot) {
+  RecordBuffer& buffer = slot.cells;
+  buffer.lineCells = slot.index == 2 ? 50 : 350;
+  buffer.cellWidth = slot.index == 2 ? 80 : 90;
+  buffer.cells.assign(buffer.lineCells + 1, std::string());
+  for (std::string& cell : buffer.cells) cell.reserve(buffer.cellWidth);
+}
+
+void normaliseLine(std::string& line) {
+  const std::size_t lead = line.find_first_not_of(' ');
+  if (lead == std::string::npos) {
+    line.clear();
+    return;
+  }
+  if (lead > 0) line.erase(0, lead);
+  if (line[0] == '0') return;
+  if (charAt(line, 5) == ' ' || charAt(line, 6) == ' ') return;
+  // The tag is longer than four characters (or four and ends the line): keep its first four.
+  if (line.size() > 6) {
+    const std::size_t blank = line.find(' ', 6);
+    line.erase(6, blank == std::string::npos ? std::string::npos : blank - 6);
+  }
+  for (std::size_t k = 2; k < 6 && k < line.size(); ++k) {
+    char& c = line[k];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+void readLine(GedFileSlot& slot) {
+  slot.lastReadDelivered = slot.stream.next(slot.currentLine);
+  if (slot.lastReadDelivered) {
+    slot.currentIsEndMark = false;
+    normaliseLine(slot.currentLine);
+  }
+  ++slot.lineNumber;
+}
+
+void rewindSlot(Session& session, GedFileSlot& slot) {
+  slot.stream.rewind();
+  slot.lineNumber = 0;
+  for (;;) {
+    readLine(slot);
+    if (atEndOfFile(slot) && !(slot.lastReadDelivered && beginsWith(slot.currentLine, "0 @I"))) {
+      session.say("End-of-file encountered while searching for '0 @I'\n");
+      session.say("This is probably not a GEDCOM file\n");
+      endProgram(0);
+    }
+    if (beginsWith(slot.currentLine, "0 @I")) return;
+  }
+}
+
+void reportUnexpectedEnd(Session& session, const GedFileSlot& slot) {
+  session.say("\nUnexpected End-of-File found in file %s\n", slot.displayName.c_str());
+}
+
+long indexOf(std::string_view text, std::string_view pattern) {
+  if (text.empty()) return -1;
+  const std::size_t at = text.find(pattern);
+  return at == std::string_view::npos ? -1 : static_cast<long>(at);
+}
+
+}  // namespace tolven

@@ -1,0 +1,88 @@
+// The reading state of one working file, its record cells, and the line reader.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/line_source.h"
+
+namespace tolven {
+
+struct Session;
+
+/// Record numbers are read as wide unsigned numbers that saturate.
+using RecordNumber = std::uint64_t;
+
+/// The line that stands in for the trailer: a walk is over when it is loaded.
+inline constexpr std::string_view kEndMarkLine = "0 @I64000@ INDI";
+
+/// The line cells of one slot: a loaded record holds one line per cell from cell 0, and the
+/// cell after its last line is empty. There is one cell more than there are line cells (the
+/// end cell), so that a record that fills every line cell is still followed by an empty one.
+struct RecordBuffer {
+  std::vector<std::string> cells;
+  std::size_t lineCells = 0;  ///< cells that may hold a line
+  std::size_t cellWidth = 0;  ///< the nominal width of a cell (lines are kept whole)
+
+  std::string& operator[](std::size_t k) { return cells[k]; }
+  const std::string& operator[](std::size_t k) const { return cells[k]; }
+  /// Cell k, or an empty text for any position past the end cell.
+  std::string_view at(std::size_t k) const {
+    return k < cells.size() ? std::string_view(cells[k]) : std::string_view();
+  }
+};
+
+/// The reading state of one working file. Slot 0 is file 1 (the newest), slot 1 file 2 (the
+/// oldest), slot 2 a work slot without a file.
+struct GedFileSlot {
+  int index = 0;
+  LineSource stream;
+  std::string path;         ///< as entered: upper-cased, ".GED" appended when missing
+  std::string openedPath;   ///< the file actually opened on this system
+  std::string displayName;  ///< `path` without its directories
+  std::uint64_t fileSize = 0;
+  std::uint64_t lineNumber = 0;  ///< reads since the last rewind
+  std::string currentLine;       ///< the line read last, normalised
+  bool currentIsEndMark = false;  ///< `currentLine` is the end mark put in by the loader
+  bool lastReadDelivered = false;  ///< the last readLine found a line
+  RecordBuffer cells;
+
+  // The loaded record.
+  std::string recordId;          ///< kind letter and number, as "I123"
+  RecordNumber recordNumber = 0;
+  bool atEndMark = false;        ///< the record in `cells` is the end mark
+  std::string personName;
+  std::string refn;
+  std::string marriageDate;
+  std::string deathDate;
+  std::string birthDate;
+};
+
+/// Obtains the cells of a slot: 350 line cells of 90 bytes for slots 0 and 1, 50 of 80 for
+/// slot 2. Every cell but cell 0 starts empty.
+void allocateRecordBuffer(GedFileSlot& slot);
+
+/// Reads the next line of the slot's file into `currentLine` and normalises it: leading
+/// blanks removed and, below level 0, a long tag cut to four characters and upper-cased.
+void readLine(GedFileSlot& slot);
+
+/// True once a read of this slot has reached the end of its file.
+inline bool atEndOfFile(const GedFileSlot& slot) { return slot.stream.endOfFile(); }
+
+/// Back to the first line of the file that begins "0 @I"; ends the program when there is none.
+void rewindSlot(Session& session, GedFileSlot& slot);
+
+/// "Unexpected End-of-File found in file ..." for the slot.
+void reportUnexpectedEnd(Session& session, const GedFileSlot& slot);
+
+/// Position (from 0) of the first occurrence of `pattern` in `text`, or -1; an empty text
+/// gives -1, an empty pattern matches a non-empty text at 0.
+long indexOf(std::string_view text, std::string_view pattern);
+
+/// Normalises one line read from a file, as readLine does.
+void normaliseLine(std::string& line);
+
+}  // namespace tolven

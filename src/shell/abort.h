@@ -1,0 +1,15 @@
+// The ESC check that long commands make once per record, with its progress spinner.
+#pragma once
+
+namespace tolven {
+
+struct Session;
+
+/// Turns the spinner (except while listing) and returns 27 when ESC has been pressed since
+/// the last call, after writing "Run interupted"; otherwise 0. Other keys are thrown away.
+int checkAbort(Session& session);
+
+/// Moves the spinner one step when the clock has reached a new second since it last moved.
+void spinnerTick(Session& session);
+
+}  // namespace tolven

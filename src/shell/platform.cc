@@ -1,0 +1,93 @@
+#include "shell/platform.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <strings.h>
+#include <vector>
+
+namespace tolven {
+
+std::string clockText(std::time_t t) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04d\n", kDays[tm.tm_wday % 7],
+                kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                tm.tm_year + 1900);
+  return text;
+}
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Splits a path at "/" and "\" into its components; `absolute` tells whether it began with one.
+std::vector<std::string> splitPath(const std::string& path, bool& absolute) {
+  std::vector<std::string> parts;
+  absolute = !path.empty() && (path[0] == '/' || path[0] == '\\');
+  std::string part;
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The entry of `dir` that matches `name`: the exact name when it is there, otherwise the first
+// entry (in name order) that equals it without regard to case.
+std::optional<std::string> matchEntry(const std::string& dir, const std::string& name) {
+  if (name == "." || name == "..") return name;
+  const std::string base = dir.empty() ? "." : dir;
+  if (exists(base + "/" + name)) return name;
+  DIR* d = ::opendir(base.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::vector<std::string> candidates;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) candidates.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  if (candidates.empty()) return std::nullopt;
+  std::sort(candidates.begin(), candidates.end());
+  return candidates.front();
+}
+
+}  // namespace
+
+std::optional<std::string> resolvePath(const std::string& typed) {
+  std::string slashed = typed;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  if (slashed.empty()) return std::nullopt;
+  if (exists(slashed)) return slashed;
+  bool absolute = false;
+  const std::vector<std::string> parts = splitPath(typed, absolute);
+  std::string dir = absolute ? "/" : "";
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    std::optional<std::string> entry = matchEntry(dir.empty() ? "" : dir, parts[k]);
+    if (!entry) return std::nullopt;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    dir += *entry;
+  }
+  return dir;
+}
+
+bool isReadableFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+}  // namespace tolven

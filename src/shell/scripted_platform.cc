@@ -1,0 +1,49 @@
+#include "shell/scripted_platform.h"
+
+#include <sys/stat.h>
+
+namespace tolven {
+
+void ScriptedPlatform::emit(int colour, std::string_view text) {
+  if (colour != shownColour_) {
+    transcript_ += "{" + std::to_string(colour) + "}";
+    shownColour_ = colour;
+  }
+  transcript_ += text;
+  output_ += text;
+}
+
+bool ScriptedPlatform::readLine(std::string& line, std::size_t maxChars) {
+  if (lines_.empty()) return false;
+  line = lines_.front().substr(0, maxChars);
+  lines_.pop_front();
+  return true;
+}
+
+bool ScriptedPlatform::keyWaiting() {
+  ++polls_;
+  return !keys_.empty() && keys_.front().first <= polls_;
+}
+
+int ScriptedPlatform::readKey() {
+  if (keys_.empty()) return 0;
+  int key = keys_.front().second;
+  keys_.erase(keys_.begin());
+  return key;
+}
+
+std::optional<std::uint64_t> ScriptedPlatform::fileSize(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::string> ScriptedPlatform::findOnPath(const std::string& name) {
+  if (isReadableFile(name)) return name;
+  for (const std::string& dir : searchPath_) {
+    if (isReadableFile(dir + "/" + name)) return dir + "/" + name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tolven

@@ -1,0 +1,50 @@
+// Small text helpers shared by every subsystem.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolven {
+
+/// printf into a std::string.
+std::string vstrFormat(const char* format, va_list args);
+std::string strFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Upper-cases the ASCII letters of `text` in place.
+void upperCase(std::string& text);
+
+/// The text from its k-th character on (k counted from 1); empty when the text is shorter.
+inline std::string_view fromChar(std::string_view text, std::size_t k) {
+  return text.size() >= k ? text.substr(k - 1) : std::string_view();
+}
+
+/// True when `text` begins with `prefix`.
+inline bool beginsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+/// True when `pattern` occurs anywhere in `text`.
+inline bool contains(std::string_view text, std::string_view pattern) {
+  return text.find(pattern) != std::string_view::npos;
+}
+
+/// The character at position `k` (from 0), or the terminator 0 past the end.
+inline char charAt(std::string_view text, std::size_t k) { return k < text.size() ? text[k] : '\0'; }
+
+/// The first character of `text` upper-cased (ASCII), or 0 for an empty text.
+inline char firstUpper(std::string_view text) {
+  const char c = charAt(text, 0);
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+/// Reads a decimal number the way the C library's atol does (leading blanks, a sign, then
+/// digits up to the first non-digit), kept as a wide unsigned number that saturates instead
+/// of wrapping; a negative number reads as 0.
+std::uint64_t readNumber(std::string_view text);
+
+/// Reads the leading digits of `text` (no blanks, no sign); 0 when there are none. Saturates.
+std::uint64_t readDigits(std::string_view text);
+
+}  // namespace tolven

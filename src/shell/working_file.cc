@@ -1,0 +1,65 @@
+#include "shell/working_file.h"
+
+#include "shell/help.h"
+#include "shell/session.h"
+
+namespace tolven {
+
+namespace {
+
+const char* const kDefaultPaths[] = {"\\geneal\\gedcom\\morvo-1.ged", "\\geneal\\gedcom\\morvo-2.ged"};
+
+// The path without its directories: everything up to the last "/" or "\" removed.
+std::string withoutDirectories(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+int enterWorkingFile(Session& session, int slotIndex) {
+  GedFileSlot& slot = session.slot(slotIndex);
+  if (slotIndex == 0) session.slot(0).fileSize = session.slot(1).fileSize = 0;
+  for (;;) {
+    session.say(slotIndex == 0 ? "1. Enter path to the newest .GED or ?: "
+                               : "2. Enter path to the oldest .GED or ?: ");
+    std::string typed;
+    session.ask(typed, Session::kPathChars);
+    if (typed == "q") return 0;
+    if (slotIndex == 0 && typed.empty()) return 0;
+    if (!typed.empty() && typed[0] == '?') {
+      showHelpBlock(session, HELP_TWO_FILES);
+      continue;
+    }
+    if (typed == "1") typed = kDefaultPaths[0];
+    if (typed == "2") typed = kDefaultPaths[1];
+
+    // `path` is the name as the program shows it; `typed` keeps the case the user typed,
+    // which is tried first when the file is looked up.
+    std::string path = typed;
+    upperCase(path);
+    if (slotIndex == 1 && path.empty()) {
+      path = session.slot(0).path;
+      typed = session.slot(0).openedPath;
+    }
+    if (!contains(path, ".GED")) {
+      path += ".GED";
+      typed += ".GED";
+    }
+    slot.path = path;
+
+    const std::optional<std::string> found = resolvePath(typed);
+    const std::optional<std::uint64_t> size = found ? session.platform.fileSize(*found) : std::nullopt;
+    slot.fileSize = size.value_or(0);
+    if (!found || !isReadableFile(*found) || !slot.stream.open(*found)) {
+      session.say("Error opening file %s\n", path.c_str());
+      continue;
+    }
+    slot.openedPath = *found;
+    slot.displayName = withoutDirectories(path);
+    rewindSlot(session, slot);
+    return 1;
+  }
+}
+
+}  // namespace tolven
