@@ -29,3 +29,14 @@ struct NewNumbering {
 };
 
 }  // namespace tolven
+
+namespace tolven {
+
+struct Session;
+
+/// Scans file 2 line by line for the first individual and family numbers it has not used and
+/// for the numbers it skips. Returns 0 when they were found (file 2 is rewound), 1 when the
+/// comparison must not go on (ESC, or file 2 without families).
+int findNewNumbers(Session& session);
+
+}  // namespace tolven

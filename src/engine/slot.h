@@ -33,6 +33,14 @@ struct RecordBuffer {
   std::string_view at(std::size_t k) const {
     return k < cells.size() ? std::string_view(cells[k]) : std::string_view();
   }
+  /// Line k of the loaded record, or an empty text when the record is shorter (the cells
+  /// after the record's end still hold lines of earlier records).
+  std::string_view recordLine(std::size_t k) const {
+    for (std::size_t j = 0; j < k; ++j) {
+      if (at(j).empty()) return std::string_view();
+    }
+    return at(k);
+  }
 };
 
 /// The reading state of one working file. Slot 0 is file 1 (the newest), slot 1 file 2 (the

@@ -1,6 +1,8 @@
 #include "shell/shell.h"
 
 #include "browse/search.h"
+#include "compare/compare_by_reference.h"
+#include "compare/compare_files.h"
 #include "shell/help.h"
 #include "shell/session.h"
 #include "shell/working_file.h"
@@ -23,6 +25,12 @@ void unknownCommand(Session& session) {
 
 void dispatch(Session& session) {
   switch (session.commandLetter) {
+    case 'C':
+      compareTwoFiles(session, charAt(session.commandText, 0));
+      break;
+    case 'N':
+      compareByReference(session);
+      break;
     case 'S':
       searchCommand(session);
       break;

@@ -1,0 +1,70 @@
+#include "compare/new_numbering.h"
+
+#include "shell/abort.h"
+#include "shell/session.h"
+
+namespace tolven {
+
+namespace {
+
+// One kind of record met by the scan: its first new number so far, its skipped numbers.
+struct KindScan {
+  RecordNumber& firstNew;
+  std::vector<RecordNumber>& missing;
+  RecordNumber previous = 0;
+  bool seen = false;
+
+  void meet(RecordNumber number) {
+    firstNew = number;
+    for (RecordNumber m = previous + 1;
+         number > previous && m < number && missing.size() < NewNumbering::kListCapacity; ++m) {
+      missing.push_back(m);
+    }
+    if (number > previous) previous = number;
+    seen = true;
+  }
+};
+
+RecordNumber plusOne(RecordNumber n) { return n == UINT64_MAX ? n : n + 1; }
+
+}  // namespace
+
+int findNewNumbers(Session& session) {
+  session.say("   Finding new individual & family numbers\n");
+  NewNumbering& numbering = session.numbering;
+  numbering.missingIndividuals.clear();
+  numbering.missingFamilies.clear();
+  numbering.firstNewIndividual = numbering.firstNewFamily = 0;
+  KindScan individuals{numbering.firstNewIndividual, numbering.missingIndividuals};
+  KindScan families{numbering.firstNewFamily, numbering.missingFamilies};
+
+  GedFileSlot& file2 = session.slot(1);
+  for (;;) {
+    if (checkAbort(session)) return 1;
+    const std::string& line = file2.currentLine;
+    if (charAt(line, 2) == '@') {
+      const RecordNumber number = readDigits(fromChar(line, 5));
+      // Only "I" and "F" records are numbered here; sources, notes and the like are not.
+      if (charAt(line, 3) == 'I') individuals.meet(number);
+      if (charAt(line, 3) == 'F') families.meet(number);
+    }
+    readLine(file2);
+    if (atEndOfFile(file2)) break;
+  }
+
+  if (!families.seen) {
+    reportUnexpectedEnd(session, file2);
+    session.say("We found the EOF before finding the families\n");
+    return 1;
+  }
+  numbering.firstNewIndividual = plusOne(numbering.firstNewIndividual);
+  numbering.firstNewFamily = plusOne(numbering.firstNewFamily);
+  session.say("   New individuals start at I%llu\n",
+              static_cast<unsigned long long>(numbering.firstNewIndividual));
+  session.say("   New families    start at F%llu\n",
+              static_cast<unsigned long long>(numbering.firstNewFamily));
+  rewindSlot(session, file2);
+  return 0;
+}
+
+}  // namespace tolven

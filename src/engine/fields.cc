@@ -1,0 +1,107 @@
+#include "engine/fields.h"
+
+#include <vector>
+
+#include "engine/loader.h"
+#include "shell/help.h"
+#include "shell/session.h"
+
+namespace tolven {
+
+namespace {
+
+bool isStateCode(std::string_view word) {
+  for (const char* code : helpBlockLines(US_STATE_CODES)) {
+    if (word == code) return true;
+  }
+  return false;
+}
+
+// Upper-cases a place line and cuts it after its first word; returns its last word (words are
+// separated by blanks, commas and full stops).
+std::string_view lastWordOfPlace(std::string& cell, std::string& lastWord) {
+  upperCase(cell);
+  static constexpr std::string_view kSeparators = " ,.";
+  lastWord.clear();
+  std::size_t firstEnd = std::string::npos;
+  std::size_t k = 0;
+  while (k < cell.size()) {
+    const std::size_t start = cell.find_first_not_of(kSeparators, k);
+    if (start == std::string::npos) break;
+    std::size_t end = cell.find_first_of(kSeparators, start);
+    if (end == std::string::npos) end = cell.size();
+    if (firstEnd == std::string::npos) firstEnd = end;
+    lastWord.assign(cell, start, end - start);
+    k = end;
+  }
+  if (firstEnd != std::string::npos) cell.resize(firstEnd);
+  return lastWord;
+}
+
+// The year of a date that has been trimmed to `length` characters.
+int yearOf(const std::string& date, std::size_t length) {
+  if (length == 1) return 0;
+  if (length < 4) return 1;
+  const std::uint64_t year = readNumber(std::string_view(date).substr(length - 4));
+  return year < 1400 ? 1 : static_cast<int>(year);
+}
+
+}  // namespace
+
+std::size_t trimTrailing(std::string& text) {
+  std::size_t n = text.size();
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\n')) --n;
+  text.resize(n);
+  if (text.empty()) text = " ";
+  return text.size();
+}
+
+bool isFamilyMemberLine(std::string_view line) {
+  return contains(line, "1 HUSB") || contains(line, "1 WIFE") || contains(line, "1 CHIL");
+}
+
+void extractFields(Session& session, GedFileSlot& slot, bool withPlaces) {
+  RecordValues& values = session.values;
+  values.birthYear = values.deathYear = values.marriageYear = 0;
+  slot.birthDate.clear();
+  slot.deathDate.clear();
+  slot.marriageDate.clear();
+
+  RecordBuffer& cells = slot.cells;
+  const std::size_t limit = std::min<std::size_t>(kMaxRecordLines, cells.cells.size() - 1);
+  for (std::size_t k = 0; k < limit && !cells[k].empty(); ++k) {
+    std::string* date = nullptr;
+    if (cells[k] == "1 BIRT") date = &slot.birthDate;
+    if (cells[k] == "1 DEAT") date = &slot.deathDate;
+    if (cells[k] == "1 MARR") date = &slot.marriageDate;
+    if (date != nullptr && contains(cells[k + 1], "2 DATE ")) date->assign(fromChar(cells[k + 1], 8));
+  }
+  if (!withPlaces) return;
+
+  values.stateCodes.clear();
+  std::string word;
+  for (std::size_t k = 0; k < limit && !cells[k].empty(); ++k) {
+    if (!beginsWith(cells[k], "2 PLAC")) continue;
+    const std::string_view last = lastWordOfPlace(cells[k], word);
+    if (isStateCode(last) && !contains(values.stateCodes, last) && values.stateCodes.size() <= 21) {
+      values.stateCodes += '>';
+      values.stateCodes += last;
+    }
+  }
+
+  struct DateYear {
+    std::string& date;
+    int& year;
+  };
+  for (DateYear d : {DateYear{slot.birthDate, values.birthYear},
+                     DateYear{slot.deathDate, values.deathYear},
+                     DateYear{slot.marriageDate, values.marriageYear}}) {
+    // A double year such as 1779/80 counts as its later year: 1780.
+    const std::size_t slash = d.date.find('/');
+    if (slash != std::string::npos && slash >= 2) d.date.erase(slash - 2, 3);
+    const std::size_t length = trimTrailing(d.date);
+    d.year = yearOf(d.date, length);
+  }
+}
+
+}  // namespace tolven

@@ -1,0 +1,151 @@
+#include "output/styled_writer.h"
+
+#include "engine/fields.h"
+#include "engine/loader.h"
+#include "shell/help.h"
+#include "shell/output_file.h"
+#include "shell/session.h"
+
+namespace tolven {
+
+namespace {
+
+// A PAF note line may be at most this long; a longer one takes the two-line form.
+constexpr std::size_t kNoteLimit = 87;
+
+// The number after the kind letter of a link line such as "1 FAMS @F12@".
+RecordNumber linkNumber(std::string_view line) { return readDigits(fromChar(line, 10)); }
+
+// Brother's Keeper: a PAF event note ("1 NOTE !BIRTH: ...") becomes the event again.
+struct EventNote {
+  std::string_view marker;
+  std::string_view eventLine;  // written before the line; empty for none
+  std::size_t cut;             // where the note's text begins (the blank after the colon)
+  std::string_view head;       // the line's new first seven characters; empty keeps them
+};
+
+constexpr EventNote kEventNotes[] = {
+    {" !BIRTH", "1 BIRT\n", 14, "2 SOUR "},
+    {" !CHRISTENING", "1 CHR\n", 20, ""},
+    {" !DEATH", "1 DEAT\n", 14, "2 SOUR "},
+    {" !BURIAL", "1 BURI\n", 15, "2 SOUR "},
+    {" !OCCUPATION", "", 19, "1 OCCU "},
+};
+
+// PAF: an event's source line, or an occupation, becomes a "1 NOTE !WORD: ..." line; when
+// that would be too long, the note line is written on its own and the text follows it as its
+// continuation.
+void toPafNote(std::string& line, std::string_view word, std::size_t loadedLength,
+               OutputFile& out) {
+  if (loadedLength + 3 + word.size() < kNoteLimit) {
+    std::string note = "1 NOTE !";
+    note += word;
+    note += ": ";
+    note += fromChar(line, 8);
+    line = std::move(note);
+  } else {
+    out.print("1 NOTE !%.*s:\n", static_cast<int>(word.size()), word.data());
+    line.replace(0, 6, "2 CONT");
+  }
+}
+
+void fromPafNotes(RecordBuffer& cells, std::size_t k, OutputFile& out) {
+  std::string& line = cells[k];
+  if (contains(line, "1 TITL") && !contains(line, ".")) line += '.';
+  const EventNote* matched = nullptr;
+  for (const EventNote& note : kEventNotes) {
+    if (!contains(line, note.marker)) continue;
+    out.write(note.eventLine);
+    matched = &note;
+  }
+  if (matched == nullptr) return;
+  if (!matched->head.empty()) line.replace(0, matched->head.size(), matched->head);
+  const std::string tail = line.size() > matched->cut ? line.substr(matched->cut) : std::string();
+  line.resize(7);
+  line += tail;
+  if (beginsWith(cells[k + 1], "2 CONT")) cells[k + 1].replace(0, 6, "1 NOTE");
+}
+
+}  // namespace
+
+void askDestinationStyle(Session& session) {
+  for (;;) {
+    session.say("\nDestination Database Types\n");
+    session.say("   1. PAF\n");
+    session.say("   2. Brother's Keeper\n");
+    session.say("\nDESTINATION type  (1/2/?): ");
+    session.ask(session.answer);
+    if (beginsWith(session.answer, "?")) {
+      showHelpBlock(session, HELP_DESTINATION);
+      continue;
+    }
+    const char c = charAt(session.answer, 0);
+    session.destinationStyle = c >= '0' && c <= '9' ? c - '0' : kNoStyle;
+    return;
+  }
+}
+
+void writeStyledRecord(Session& session, GedFileSlot& slot, OutputFile& out, OutputFile* report) {
+  const NewNumbering& numbering = session.numbering;
+  const int style = session.destinationStyle;
+  RecordBuffer& cells = slot.cells;
+  const bool individual = charAt(cells[0], 3) == 'I';
+  std::string_view eventWord = kRecordSourceWord;
+
+  const std::size_t limit = std::min<std::size_t>(kMaxRecordLines, cells.cells.size() - 1);
+  for (std::size_t k = 0; k < limit && !cells[k].empty(); ++k) {
+    std::string& line = cells[k];
+    if (line[0] == '!') continue;  // erased by the translation
+    if (style == kPafStyle && contains(line, " QUAY ")) continue;
+
+    bool keepAsIs = false;
+    if (individual) {
+      if (contains(line, "1 FAM")) {
+        const RecordNumber family = linkNumber(line);
+        if (NewNumbering::inList(numbering.missingFamilies, family)) {
+          keepAsIs = true;
+        } else if (family < numbering.firstNewFamily) {
+          if (report != nullptr) {
+            const std::string link(fromChar(line, 3));
+            report->print("%llu - %-35s - member of old family %s\n",
+                          static_cast<unsigned long long>(slot.recordNumber),
+                          slot.personName.c_str(), link.c_str());
+          }
+          continue;
+        }
+      }
+      if (!keepAsIs) {
+        if (contains(line, "1 BIRT")) eventWord = "BIRTH";
+        if (contains(line, "1 DEAT")) eventWord = "DEATH";
+        if (contains(line, "1 BURI")) eventWord = "BURIAL";
+        if (contains(line, "1 BAP")) eventWord = "BAPTISM";
+        if (contains(line, "1 CHR")) eventWord = "CHRISTENING";
+        const std::size_t loadedLength = line.size();
+        if (style == kPafStyle) {
+          if (contains(line, "2 SOUR")) {
+            // The source's own sub-lines move up with it.
+            if (beginsWith(cells[k + 1], "3")) {
+              cells[k + 1][0] = '2';
+              if (k + 2 < cells.cells.size() && beginsWith(cells[k + 2], "3")) cells[k + 2][0] = '2';
+            }
+            toPafNote(line, eventWord, loadedLength, out);
+          }
+          if (contains(line, "1 OCCU")) toPafNote(line, "OCCUPATION", loadedLength, out);
+        }
+        if (style == kBrothersKeeperStyle) fromPafNotes(cells, k, out);
+      }
+    }
+
+    if (!keepAsIs && isFamilyMemberLine(line)) {
+      const RecordNumber member = linkNumber(line);
+      if (!NewNumbering::inList(numbering.missingIndividuals, member) &&
+          member < numbering.firstNewIndividual) {
+        continue;
+      }
+    }
+    out.write(line);
+    out.write("\n");
+  }
+}
+
+}  // namespace tolven

@@ -1,0 +1,49 @@
+#include "shell/output_file.h"
+
+#include <cstdarg>
+
+#include "shell/session.h"
+
+namespace tolven {
+
+OutputFile::~OutputFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool OutputFile::create(Session& session, const char* name, const char* shownName) {
+  if (file_ != nullptr) std::fclose(file_);
+  shownName_ = shownName;
+  failed_ = false;
+  file_ = std::fopen(name, "w");
+  if (file_ == nullptr) {
+    session.say("Error opening file %s\n", shownName);
+    return false;
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
+  return true;
+}
+
+void OutputFile::write(std::string_view text) {
+  if (file_ == nullptr || failed_) return;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+}
+
+void OutputFile::print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = vstrFormat(format, args);
+  va_end(args);
+  write(text);
+}
+
+bool OutputFile::close(Session& session) {
+  if (file_ == nullptr) return !failed_;
+  bool ok = !failed();
+  if (std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  if (!ok) session.say("Error writing file %s\n", shownName_.c_str());
+  failed_ = !ok;
+  return ok;
+}
+
+}  // namespace tolven

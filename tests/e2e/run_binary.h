@@ -1,0 +1,56 @@
+// Runs the real tolven binary in a scratch directory, with a typed session on its standard
+// input, and collects everything it prints.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolven::e2e {
+
+/// A scratch directory under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// The absolute path of `name` inside the directory.
+  std::string pathOf(std::string_view name) const;
+
+  /// Writes `bytes` exactly as given to `name` (a relative path; missing directories are
+  /// created) and returns its absolute path.
+  std::string write(std::string_view name, std::string_view bytes) const;
+  /// Creates the directory `name` (and its parents).
+  std::string makeDir(std::string_view name) const;
+  /// The whole content of `name`; an empty text when it cannot be read.
+  std::string read(std::string_view name) const;
+  bool exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  std::string output;     ///< standard output and standard error, interleaved as written
+  int exitCode = -1;      ///< the exit code, or 128 plus the signal that ended the program
+  bool timedOut = false;  ///< the program was killed for taking too long
+};
+
+/// Runs TOLVEN_BINARY with `dir` as its current directory and `stdinText` as its standard
+/// input (a file, so that input never blocks). The environment holds only TZ=UTC,
+/// PATH=/usr/bin:/bin (so the manual tolven.txt is found only when a test puts it in reach)
+/// and the sanitizer options of the test's own environment; `extraEnv` entries "NAME=value"
+/// are added and replace those of the same name. A run that takes longer than `timeoutMs` is
+/// killed.
+RunResult runTolven(const TempDir& dir, std::string_view stdinText,
+                    const std::vector<std::string>& extraEnv = {}, int timeoutMs = 10000);
+
+/// Checks the first line of the output, the banner with the build date and time, and returns
+/// what follows it. A missing or malformed banner gives a text that names the fault, so that
+/// a comparison with the expected rest fails visibly.
+std::string afterBanner(const std::string& output);
+
+}  // namespace tolven::e2e

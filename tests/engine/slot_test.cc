@@ -1,0 +1,139 @@
+#include "engine/slot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/ged_fixture.h"
+
+namespace tolven {
+namespace {
+
+struct NormaliseCase {
+  std::string raw;
+  std::string normalised;
+};
+
+// Lines as they stand in a file, and as the reader hands them on.
+const NormaliseCase kNormaliseCases[] = {
+    {"   1 NAME John", "1 NAME John"},
+    {"   \t1 SEX M", "\t1 SEX M"},  // only blanks are removed, not tabs
+    {"     ", ""},
+    {"1 _MARNM Smith", "1 _MAR Smith"},
+    {"1 _MARNM", "1 _MAR"},
+    {"1 birt", "1 BIRT"},
+    {"1 sex", "1 SEX"},
+    {"1 DEAT", "1 DEAT"},
+    {"0 @i1@ indi", "0 @i1@ indi"},  // level-0 lines stay as they are
+    {"1 name John", "1 name John"},  // a four-letter tag with a value is not touched
+    {"2 date 1925", "2 date 1925"},  // seventh character blank
+    {"1 sex m", "1 sex m"},          // sixth character blank
+    {"2 _uidxyz 12", "2 _UID 12"},
+};
+
+TEST(EngineNormaliseTest, NormaliseLine) {
+  for (const NormaliseCase& c : kNormaliseCases) {
+    std::string line = c.raw;
+    normaliseLine(line);
+    EXPECT_EQ(line, c.normalised) << "raw: \"" << c.raw << "\"";
+  }
+}
+
+class EngineReadLineTest : public testutil::GedFixture {};
+
+TEST_F(EngineReadLineTest, ReadLineNormalisesEveryLineAndCountsIt) {
+  std::string bytes;
+  for (const NormaliseCase& c : kNormaliseCases) bytes += c.raw + "\r\n";
+  GedFileSlot& slot = open(bytes);
+  std::uint64_t expectedNumber = 0;
+  for (const NormaliseCase& c : kNormaliseCases) {
+    readLine(slot);
+    EXPECT_EQ(slot.currentLine, c.normalised) << "raw: \"" << c.raw << "\"";
+    EXPECT_EQ(slot.lineNumber, ++expectedNumber);
+    EXPECT_FALSE(atEndOfFile(slot));
+  }
+}
+
+TEST_F(EngineReadLineTest, ReadAfterTheLastLineKeepsTheLine) {
+  GedFileSlot& slot = open("0 @I1@ INDI\n1 sex\n");
+  readLine(slot);
+  readLine(slot);
+  ASSERT_EQ(slot.currentLine, "1 SEX");
+  EXPECT_FALSE(atEndOfFile(slot));
+
+  readLine(slot);
+  EXPECT_EQ(slot.currentLine, "1 SEX");
+  EXPECT_EQ(slot.lineNumber, 3u);
+  EXPECT_TRUE(atEndOfFile(slot));
+  readLine(slot);
+  EXPECT_EQ(slot.lineNumber, 4u);
+  EXPECT_TRUE(atEndOfFile(slot));
+
+  rewindSlot(session, slot);
+  EXPECT_FALSE(atEndOfFile(slot));
+  EXPECT_EQ(slot.currentLine, "0 @I1@ INDI");
+  EXPECT_EQ(slot.lineNumber, 1u);
+}
+
+class RewindTest : public testutil::GedFixture {};
+
+TEST_F(RewindTest, StopsAtTheFirstIndividual) {
+  GedFileSlot& slot = open(
+      "0 HEAD\n1 CHAR ANSEL\n0 @F1@ FAM\n1 HUSB @I2@\n0 @i9@ INDI\n0 @I2@ INDI\n1 NAME A\n"
+      "0 @I3@ INDI\n0 TRLR\n");
+  rewindSlot(session, slot);
+  EXPECT_EQ(slot.currentLine, "0 @I2@ INDI");
+  EXPECT_EQ(slot.lineNumber, 6u);
+
+  // Again from the middle of the file.
+  readLine(slot);
+  readLine(slot);
+  rewindSlot(session, slot);
+  EXPECT_EQ(slot.currentLine, "0 @I2@ INDI");
+  EXPECT_EQ(slot.lineNumber, 6u);
+  EXPECT_EQ(platform.output(), "");
+}
+
+TEST_F(RewindTest, IndividualOnTheLastLineWithoutLineEnd) {
+  GedFileSlot& slot = open("0 HEAD\r\n0 @I1@ INDI");
+  rewindSlot(session, slot);
+  EXPECT_EQ(slot.currentLine, "0 @I1@ INDI");
+  EXPECT_EQ(slot.lineNumber, 2u);
+}
+
+TEST_F(RewindTest, FileWithoutIndividualEndsTheProgram) {
+  for (const char* bytes : {"0 HEAD\n1 SOUR X\n0 @F1@ FAM\n0 TRLR\n", "", "0 HEAD"}) {
+    platform = tolven::ScriptedPlatform();
+    GedFileSlot& slot = open(bytes);
+    EXPECT_EQ(exitCodeOf([&] { rewindSlot(session, slot); }), 0) << bytes;
+    EXPECT_EQ(platform.output(),
+              "End-of-file encountered while searching for '0 @I'\n"
+              "This is probably not a GEDCOM file\n")
+        << bytes;
+  }
+}
+
+TEST_F(RewindTest, ReportUnexpectedEndNamesTheFile) {
+  GedFileSlot& slot = session.slot(1);
+  slot.displayName = "FAMILY.GED";
+  reportUnexpectedEnd(session, slot);
+  EXPECT_EQ(platform.output(), "\nUnexpected End-of-File found in file FAMILY.GED\n");
+}
+
+TEST(EngineIndexOfTest, FirstOccurrence) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    long at;
+  };
+  const Case cases[] = {
+      {"I12@ INDI", "@", 3}, {"", "@", -1},       {"abc", "", 0},         {"", "", -1},
+      {"a@b@", "@", 1},      {"abc", "abcd", -1}, {"1 REFN 7", " REFN ", 1}, {"abab", "bab", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(indexOf(c.text, c.pattern), c.at) << "\"" << c.text << "\", \"" << c.pattern << "\"";
+  }
+}
+
+}  // namespace
+}  // namespace tolven
