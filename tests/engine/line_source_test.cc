@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -93,8 +94,8 @@ TEST(LineSourceTest, EndOfFileIsSetByTheReadThatReachesIt) {
 TEST(LineSourceTest, LongLineIsKeptToItsFirst65535Characters) {
   testutil::TempDir dir;
   // Lengths that straddle the limit, and one that runs over several blocks.
-  for (std::size_t length : {std::size_t{65535}, std::size_t{65536}, std::size_t{70000},
-                             3 * kBlock + 17}) {
+  for (std::size_t length :
+       {std::size_t{65535}, std::size_t{65536}, std::size_t{70000}, 3 * kBlock + 17}) {
     std::string longLine;
     for (std::size_t k = 0; k < length; ++k) longLine += static_cast<char>('a' + k % 26);
     const Lines lines = readFile(dir, longLine + "\r\nnext\n");
@@ -111,8 +112,8 @@ TEST(LineSourceTest, LineEndSplitAcrossBlocks) {
     Lines after;  // the lines read after the one the line end closes
   };
   const Case cases[] = {
-      {"\r\n", {"after"}},      {"\n\r", {"after"}},      {"\r\r", {"", "after"}},
-      {"\n\n", {"", "after"}},  {"\r", {"after"}},        {"\n", {"after"}},
+      {"\r\n", {"after"}},         {"\n\r", {"after"}}, {"\r\r", {"", "after"}},
+      {"\n\n", {"", "after"}},     {"\r", {"after"}},   {"\n", {"after"}},
       {"\r\n\r\n", {"", "after"}},
   };
   testutil::TempDir dir;
@@ -148,27 +149,47 @@ TEST(LineSourceTest, LineEndAtTheVeryEndOfABlockSizedFile) {
 }
 
 TEST(LineSourceTest, LoneCrFileOfManyLines) {
-  constexpr int kLines = 400000;  // some 14 blocks
+  constexpr int kLines = 300000;
   std::string bytes;
   for (int k = 0; k < kLines; ++k) bytes += "2 PLAC " + std::to_string(k) + "\r";
   testutil::TempDir dir;
   LineSource source;
   ASSERT_TRUE(source.open(dir.write("cr.ged", bytes)));
-
-  const auto start = std::chrono::steady_clock::now();
   std::string line;
   int count = 0;
-  while (source.next(line)) {
-    if (line != "2 PLAC " + std::to_string(count)) {
-      ADD_FAILURE() << "line " << count << " read as " << line;
-      break;
-    }
-    ++count;
+  while (source.next(line) && line == "2 PLAC " + std::to_string(count)) ++count;
+  EXPECT_EQ(count, kLines) << "line " << count << " read as " << line;
+  EXPECT_TRUE(source.endOfFile());
+}
+
+// The fastest of three readings of a whole file; `count` is the number of lines read.
+std::chrono::duration<double> bestReadingTime(const std::string& path, std::size_t& count) {
+  std::chrono::duration<double> best{1e9};
+  for (int run = 0; run < 3; ++run) {
+    LineSource source;
+    EXPECT_TRUE(source.open(path));
+    std::string line;
+    count = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (source.next(line)) ++count;
+    best = std::min<std::chrono::duration<double>>(best, std::chrono::steady_clock::now() - start);
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(count, kLines);
-  // A reader that searched the whole block for an LF on every line would take minutes here.
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  return best;
+}
+
+TEST(LineSourceTest, LoneCrLinesAreReadAsFastAsLfLines) {
+  // Empty lines, one byte each: as many lines to a block as there can be. A reader that
+  // searched the rest of the block for an LF on every CR line would be many times slower.
+  constexpr std::size_t kLines = 1024 * 1024;
+  testutil::TempDir dir;
+  std::size_t lfCount = 0;
+  std::size_t crCount = 0;
+  const auto lf = bestReadingTime(dir.write("lf.ged", std::string(kLines, '\n')), lfCount);
+  const auto cr = bestReadingTime(dir.write("cr.ged", std::string(kLines, '\r')), crCount);
+  EXPECT_EQ(lfCount, kLines);
+  EXPECT_EQ(crCount, kLines);
+  EXPECT_LT(cr.count(), 3 * lf.count() + 0.05)
+      << "LF " << lf.count() << " s, CR " << cr.count() << " s";
 }
 
 }  // namespace

@@ -139,9 +139,8 @@ TEST_F(LoaderTest, MissingTrailerEndsTheWalk) {
 TEST_F(LoaderTest, NullLineEndsTheFile) {
   for (const char* nullLine : {"", "    "}) {
     platform = ScriptedPlatform();
-    GedFileSlot& slot =
-        openAndRewind(std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A\n") + nullLine +
-                      "\n1 SEX M\n0 @I2@ INDI\n0 TRLR\n");
+    GedFileSlot& slot = openAndRewind(std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A\n") + nullLine +
+                                      "\n1 SEX M\n0 @I2@ INDI\n0 TRLR\n");
     ASSERT_FALSE(loadRecord(session, slot));
     EXPECT_EQ(recordLines(slot), (Lines{"0 @I1@ INDI", "1 NAME A"}));
     EXPECT_EQ(platform.output(), "Unexpected Null line at line 4 in File FAMILY.GED\n");
@@ -161,22 +160,28 @@ TEST_F(LoaderTest, NullLineInsideASkippedNote) {
 
 struct NoteCase {
   const char* name;
-  Lines body;           // the lines after "0 @I1@ INDI"
+  Lines body;  // the lines after "0 @I1@ INDI"
   Lines keptWhenSkipped;
   std::string refnWhenSkipped;
   std::string refnWhenRead;
 };
 
 const NoteCase kNoteCases[] = {
-    {"note with CONT lines", {"1 NOTE abc", "2 CONT def", "2 CONT ghi", "1 SEX M"}, {"1 SEX M"}},
-    {"CONC is kept", {"1 NOTE abc", "2 CONC def"}, {"2 CONC def"}},
+    {"note with CONT lines",
+     {"1 NOTE abc", "2 CONT def", "2 CONT ghi", "1 SEX M"},
+     {"1 SEX M"},
+     "",
+     ""},
+    {"CONC is kept", {"1 NOTE abc", "2 CONC def"}, {"2 CONC def"}, "", ""},
     {"two notes in a row",
      {"1 SEX M", "1 NOTE a", "2 CONT b", "1 NOTE c", "1 NOTE d", "2 CONT e", "1 BIRT"},
-     {"1 SEX M", "1 BIRT"}},
+     {"1 SEX M", "1 BIRT"},
+     "",
+     ""},
     {"REFN right after a note", {"1 NOTE abc", "1 REFN 123"}, {"1 REFN 123"}, "", "123"},
     {"REFN after a note's CONT", {"1 NOTE abc", "2 CONT d", "1 REFN 9"}, {"1 REFN 9"}, "", "9"},
-    {"deeper notes are kept", {"2 NOTE x", "3 CONT y"}, {"2 NOTE x", "3 CONT y"}},
-    {"NOTE without a value is kept", {"1 NOTE", "1 SEX F"}, {"1 NOTE", "1 SEX F"}},
+    {"deeper notes are kept", {"2 NOTE x", "3 CONT y"}, {"2 NOTE x", "3 CONT y"}, "", ""},
+    {"NOTE without a value is kept", {"1 NOTE", "1 SEX F"}, {"1 NOTE", "1 SEX F"}, "", ""},
 };
 
 TEST_F(LoaderTest, LevelOneNotesAreLeftOutWhenNoteLinesAreIgnored) {

@@ -127,8 +127,14 @@ TEST(EngineIndexOfTest, FirstOccurrence) {
     long at;
   };
   const Case cases[] = {
-      {"I12@ INDI", "@", 3}, {"", "@", -1},       {"abc", "", 0},         {"", "", -1},
-      {"a@b@", "@", 1},      {"abc", "abcd", -1}, {"1 REFN 7", " REFN ", 1}, {"abab", "bab", 1},
+      {"I12@ INDI", "@", 3},
+      {"", "@", -1},
+      {"abc", "", 0},
+      {"", "", -1},
+      {"a@b@", "@", 1},
+      {"abc", "abcd", -1},
+      {"1 REFN 7", " REFN ", 1},
+      {"abab", "bab", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(indexOf(c.text, c.pattern), c.at) << "\"" << c.text << "\", \"" << c.pattern << "\"";
