@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -58,11 +59,7 @@ bool TempDir::exists(std::string_view name) const {
   return fs::exists(fs::path(path_) / name, ignored);
 }
 
-namespace {
-
-// The child's environment: the fixed entries, the sanitizer settings passed on, then `extra`,
-// a later entry replacing an earlier one of the same name.
-std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
+std::vector<std::string> tolvenEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env = {"TZ=UTC", "PATH=/usr/bin:/bin"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -74,6 +71,8 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& extra)
   }
   return env;
 }
+
+namespace {
 
 // An unnamed file holding `text`, positioned at its start.
 int inputFile(std::string_view text) {
@@ -91,22 +90,22 @@ int inputFile(std::string_view text) {
   return fd;
 }
 
-}  // namespace
-
-RunResult runTolven(const TempDir& dir, std::string_view stdinText,
-                    const std::vector<std::string>& extraEnv, int timeoutMs) {
+// Runs the program with `in` as its standard input. When `feed` is the write end of that
+// input, the pieces are written to it one by one, `pauseMs` apart, the first at once, and it is
+// closed after the last.
+RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<std::string>& pieces,
+                       int pauseMs, const std::vector<std::string>& extraEnv, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
   const std::string binary = TOLVEN_BINARY;
-  std::vector<std::string> env = childEnvironment(extraEnv);
+  std::vector<std::string> env = tolvenEnvironment(extraEnv);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string argv0 = binary;
   char* argv[] = {argv0.data(), nullptr};
 
-  const int in = inputFile(stdinText);
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -121,20 +120,36 @@ RunResult runTolven(const TempDir& dir, std::string_view stdinText,
   ::close(out[1]);
 
   RunResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto nextPiece = Clock::now();
+  std::size_t piece = 0;
   char buffer[65536];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) {
+    if (feed >= 0 && Clock::now() >= nextPiece) {
+      // A program that has ended early must not take the test down with SIGPIPE.
+      struct sigaction ignore{}, old{};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGPIPE, &ignore, &old);
+      const std::string& text = pieces[piece];
+      [[maybe_unused]] const ssize_t n = ::write(feed, text.data(), text.size());
+      ::sigaction(SIGPIPE, &old, nullptr);
+      nextPiece = Clock::now() + std::chrono::milliseconds(pauseMs);
+      if (++piece == pieces.size()) {
+        ::close(feed);
+        feed = -1;
+      }
+    }
+    auto wake = deadline;
+    if (feed >= 0) wake = std::min(wake, nextPiece);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+    if (Clock::now() >= deadline) {
       result.timedOut = true;
       ::kill(pid, SIGKILL);
       break;
     }
     struct pollfd p{out[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
     if (ready <= 0) continue;
     const ssize_t n = ::read(out[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -142,6 +157,7 @@ RunResult runTolven(const TempDir& dir, std::string_view stdinText,
     result.output.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(out[0]);
+  if (feed >= 0) ::close(feed);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -149,6 +165,24 @@ RunResult runTolven(const TempDir& dir, std::string_view stdinText,
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+RunResult runTolven(const TempDir& dir, std::string_view stdinText,
+                    const std::vector<std::string>& extraEnv, int timeoutMs) {
+  return runWithInput(dir, inputFile(stdinText), -1, {}, 0, extraEnv, timeoutMs);
+}
+
+RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pieces, int pauseMs,
+                         const std::vector<std::string>& extraEnv, int timeoutMs) {
+  int in[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pieces.empty()) {
+    ::close(in[1]);
+    in[1] = -1;
+  }
+  return runWithInput(dir, in[0], in[1], pieces, pauseMs, extraEnv, timeoutMs);
 }
 
 std::string afterBanner(const std::string& output) {

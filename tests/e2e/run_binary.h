@@ -39,14 +39,22 @@ struct RunResult {
   bool timedOut = false;  ///< the program was killed for taking too long
 };
 
+/// The environment a test gives the program: TZ=UTC, PATH=/usr/bin:/bin and the sanitizer
+/// options of the test's own environment; `extra` entries "NAME=value" are added and replace
+/// those of the same name.
+std::vector<std::string> tolvenEnvironment(const std::vector<std::string>& extra = {});
+
 /// Runs TOLVEN_BINARY with `dir` as its current directory and `stdinText` as its standard
-/// input (a file, so that input never blocks). The environment holds only TZ=UTC,
-/// PATH=/usr/bin:/bin (so the manual tolven.txt is found only when a test puts it in reach)
-/// and the sanitizer options of the test's own environment; `extraEnv` entries "NAME=value"
-/// are added and replace those of the same name. A run that takes longer than `timeoutMs` is
-/// killed.
+/// input (a file, so that input never blocks), in tolvenEnvironment(extraEnv): with that PATH
+/// the manual tolven.txt is found only when a test puts it in reach. A run that takes longer
+/// than `timeoutMs` is killed.
 RunResult runTolven(const TempDir& dir, std::string_view stdinText,
                     const std::vector<std::string>& extraEnv = {}, int timeoutMs = 10000);
+
+/// As runTolven, with standard input a pipe that receives `pieces` one by one, `pauseMs`
+/// apart: time passes between the answers as it does when a person types them.
+RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pieces, int pauseMs,
+                         const std::vector<std::string>& extraEnv = {}, int timeoutMs = 10000);
 
 /// Checks the first line of the output, the banner with the build date and time, and returns
 /// what follows it. A missing or malformed banner gives a text that names the fault, so that

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tolven::e2e {
 
@@ -83,5 +84,20 @@ inline const std::string kSearchAgainHelp =
     "   + - Display the next GEDCOM item\r\n"
     "   S - Start a new search from the top of this file   e.g. si789\r\n"
     "   N - Exit the search display routine\r\n";
+
+/// A record as the search shows it: the level-0 line in 40 columns with the file's name beside
+/// it, then the other lines.
+inline std::string recordScreen(const std::vector<std::string>& lines, const std::string& file) {
+  std::string text;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k == 0) {
+      text += lines[0] + std::string(lines[0].size() < 40 ? 40 - lines[0].size() : 0, ' ') + " " +
+              file + "\n\r";
+    } else {
+      text += lines[k] + "\n\r";
+    }
+  }
+  return text;
+}
 
 }  // namespace tolven::e2e

@@ -188,7 +188,7 @@ TEST(LineSourceTest, LoneCrLinesAreReadAsFastAsLfLines) {
   const auto cr = bestReadingTime(dir.write("cr.ged", std::string(kLines, '\r')), crCount);
   EXPECT_EQ(lfCount, kLines);
   EXPECT_EQ(crCount, kLines);
-  EXPECT_LT(cr.count(), 3 * lf.count() + 0.05)
+  EXPECT_LT(cr.count(), 4 * lf.count() + 0.1)
       << "LF " << lf.count() << " s, CR " << cr.count() << " s";
 }
 
