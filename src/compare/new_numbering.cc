@@ -48,8 +48,10 @@ int findNewNumbers(Session& session) {
       if (charAt(line, 3) == 'I') individuals.meet(number);
       if (charAt(line, 3) == 'F') families.meet(number);
     }
+    // A last line without a line end is delivered together with the end of the file; it is
+    // looked at like any other before the scan stops.
     readLine(file2);
-    if (atEndOfFile(file2)) break;
+    if (!file2.lastReadDelivered) break;
   }
 
   if (!families.seen) {

@@ -1,0 +1,154 @@
+#include "compare/new_numbering.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ged_fixture.h"
+#include "engine/loader.h"
+
+namespace tolven {
+namespace {
+
+using Numbers = std::vector<RecordNumber>;
+
+class NewNumberingTest : public testutil::GedFixture {
+ protected:
+  /// Opens `bytes` as file 2 (slot 1) and rewinds it, as every command does first.
+  GedFileSlot& openFile2(const std::string& bytes) {
+    GedFileSlot& slot = session.slot(1);
+    EXPECT_TRUE(slot.stream.open(dir.write("old.ged", bytes)));
+    slot.displayName = "OLD.GED";
+    allocateRecordBuffer(slot);
+    rewindSlot(session, slot);
+    return slot;
+  }
+};
+
+/// A file with a record for each identifier ("I1", "F3", "S4", "R9", "N20"), in that order.
+std::string fileOf(const std::vector<std::string>& ids) {
+  std::string bytes = "0 HEAD\n1 SOUR X\n";
+  for (const std::string& id : ids) {
+    switch (id[0]) {
+      case 'I':
+        bytes += "0 @" + id + "@ INDI\n1 NAME A /B/\n";
+        break;
+      case 'F':
+        bytes += "0 @" + id + "@ FAM\n1 CHIL @I1@\n";
+        break;
+      case 'R':
+        bytes += "0 @" + id + "@ REPO\n1 NAME Archive\n";
+        break;
+      case 'N':
+        bytes += "0 @" + id + "@ NOTE\n1 CONT text\n";
+        break;
+      default:
+        bytes += "0 @" + id + "@ SOUR\n1 TITL Parish register\n";
+        break;
+    }
+  }
+  return bytes + "0 TRLR\n";
+}
+
+const std::string kFinding = "   Finding new individual & family numbers\n";
+
+struct ScanCase {
+  const char* name;
+  std::vector<std::string> ids;
+  RecordNumber firstNewIndividual;
+  RecordNumber firstNewFamily;
+  Numbers missingIndividuals;
+  Numbers missingFamilies;
+};
+
+const ScanCase kScanCases[] = {
+    {"skipped numbers", {"I1", "I2", "I5", "I6", "F1", "F3"}, 7, 4, {3, 4}, {2}},
+    {"first individual I1, then I3", {"I1", "I3", "F1"}, 4, 2, {2}, {}},
+    {"numbers below the first are not missing", {"I4", "I5", "F2", "F3"}, 6, 4, {1, 2, 3}, {1}},
+    {"other records are passed over",
+     {"I1", "I2", "F1", "F2", "S4", "R9", "N20", "F4", "S30"},
+     3,
+     5,
+     {},
+     {3}},
+    {"a source between the individuals", {"I1", "S2", "I3", "F1"}, 4, 2, {2}, {}},
+};
+
+TEST_F(NewNumberingTest, FindsTheFirstNewNumbersAndTheSkippedOnes) {
+  for (const ScanCase& c : kScanCases) {
+    SCOPED_TRACE(c.name);
+    platform = ScriptedPlatform();
+    // What an earlier scan left is forgotten.
+    session.numbering.missingIndividuals = {99};
+    session.numbering.missingFamilies = {98};
+    GedFileSlot& file2 = openFile2(fileOf(c.ids));
+
+    ASSERT_EQ(findNewNumbers(session), 0);
+    EXPECT_EQ(session.numbering.firstNewIndividual, c.firstNewIndividual);
+    EXPECT_EQ(session.numbering.firstNewFamily, c.firstNewFamily);
+    EXPECT_EQ(session.numbering.missingIndividuals, c.missingIndividuals);
+    EXPECT_EQ(session.numbering.missingFamilies, c.missingFamilies);
+    EXPECT_EQ(platform.output(),
+              kFinding + "   New individuals start at I" + std::to_string(c.firstNewIndividual) +
+                  "\n   New families    start at F" + std::to_string(c.firstNewFamily) + "\n");
+    // File 2 is left at its first individual.
+    EXPECT_EQ(file2.currentLine, "0 @" + c.ids[0] + "@ INDI");
+    ASSERT_FALSE(loadRecord(session, file2));
+    EXPECT_EQ(file2.recordId, c.ids[0]);
+  }
+}
+
+TEST_F(NewNumberingTest, FileWithoutFamiliesStopsTheComparison) {
+  for (const std::vector<std::string>& ids :
+       {std::vector<std::string>{"I1", "I2"}, std::vector<std::string>{"I1", "S1", "N2"}}) {
+    SCOPED_TRACE(ids.back());
+    platform = ScriptedPlatform();
+    openFile2(fileOf(ids));
+    EXPECT_EQ(findNewNumbers(session), 1);
+    EXPECT_EQ(platform.output(), kFinding +
+                                     "\nUnexpected End-of-File found in file OLD.GED\n"
+                                     "We found the EOF before finding the families\n");
+  }
+}
+
+TEST_F(NewNumberingTest, ListsHoldAtMost998Numbers) {
+  openFile2(fileOf({"I1", "I1001", "I1003", "I70000", "F1", "F2000"}));
+  ASSERT_EQ(findNewNumbers(session), 0);
+  Numbers first998;
+  for (RecordNumber n = 2; n < 1000; ++n) first998.push_back(n);
+  EXPECT_EQ(session.numbering.missingIndividuals, first998);
+  EXPECT_EQ(session.numbering.missingFamilies, first998);
+  EXPECT_EQ(session.numbering.firstNewIndividual, 70001u);
+  EXPECT_EQ(session.numbering.firstNewFamily, 2001u);
+}
+
+TEST_F(NewNumberingTest, EscStopsTheScan) {
+  for (long poll : {1L, 4L}) {
+    SCOPED_TRACE(poll);
+    platform = ScriptedPlatform();
+    openFile2(fileOf({"I1", "I2", "F1"}));
+    platform.pressKeyAtPoll(poll, kEscKey);
+    EXPECT_EQ(findNewNumbers(session), 1);
+    EXPECT_EQ(platform.output(), kFinding + "Run interupted\n");
+    EXPECT_EQ(platform.polls(), poll) << "one check per line until the key";
+  }
+}
+
+}  // namespace
+}  // namespace tolven
+
+namespace tolven {
+namespace {
+
+TEST_F(NewNumberingTest, LastLineWithoutLineEndIsLookedAt) {
+  // No trailer and no final line end: the last family still counts.
+  openFile2("0 HEAD\n0 @I1@ INDI\n0 @I2@ INDI\n0 @F1@ FAM\n1 HUSB @I1@\n0 @F3@ FAM");
+  EXPECT_EQ(findNewNumbers(session), 0);
+  EXPECT_EQ(session.numbering.firstNewIndividual, 3u);
+  EXPECT_EQ(session.numbering.firstNewFamily, 4u);
+  EXPECT_EQ(session.numbering.missingFamilies, Numbers({2}));
+}
+
+}  // namespace
+}  // namespace tolven

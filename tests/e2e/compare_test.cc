@@ -1,0 +1,615 @@
+// The C command of the real program: the report "tlv.mm" and the new records "tlv.ged" that
+// it writes for pairs of small files, checked byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.h"
+#include "e2e/two_files.h"
+
+namespace tolven::e2e {
+namespace {
+
+// John and Mary with their family: individuals up to I2, families up to F1.
+const std::string kSmiths = gedFile({
+    record({"0 @I1@ INDI", "1 NAME John /Smith/", "1 SEX M", "1 FAMS @F1@"}),
+    record({"0 @I2@ INDI", "1 NAME Mary /Jones/", "1 SEX F", "1 FAMS @F1@"}),
+    record({"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@"}),
+});
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// "N - name - what" as the report writes it for an individual: the name padded to 35.
+std::string personLine(const std::string& number, const std::string& name,
+                       const std::string& what) {
+  return number + " - " + padded(name, 35) + " - " + what + "\n";
+}
+
+TEST(CompareFilesTest, IdenticalFilesGiveOnlyTheHeadAndTheTrailer) {
+  TempDir dir;
+  const RunResult result = runOnPair(dir, kSmiths, kSmiths, compareCommand());
+  EXPECT_EQ(firstCommandScreen(result.output), compareScreen("3", "2"));
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
+  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+}
+
+// A file must hold an individual record to be taken at all: the program ends as soon as such
+// a file is chosen, before any command can run.
+TEST(CompareFilesTest, FilesWithoutIndividualsEndTheProgramWhenChosen) {
+  const std::string headOnly = "0 HEAD\n1 CHAR ASCII\n0 TRLR\n";
+  const std::string trailerOnly = "0 TRLR\n";
+  const std::string noIndividual =
+      "End-of-file encountered while searching for '0 @I'\n"
+      "This is probably not a GEDCOM file\n";
+  const std::string askNewest = "1. Enter path to the newest .GED or ?: ";
+  const std::string askOldest = "2. Enter path to the oldest .GED or ?: ";
+  struct Case {
+    const char* name;
+    std::string newGed;
+    std::string oldGed;
+    std::string screenEnd;
+  };
+  const Case cases[] = {
+      {"both files head only", headOnly, headOnly, askNewest + noIndividual},
+      {"both files trailer only", trailerOnly, trailerOnly, askNewest + noIndividual},
+      {"file 2 head only", kSmiths, headOnly, askNewest + askOldest + noIndividual},
+      {"file 2 trailer only", kSmiths, trailerOnly, askNewest + askOldest + noIndividual},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const RunResult result = runOnPair(dir, c.newGed, c.oldGed, compareCommand());
+    EXPECT_EQ(lastChars(result.output, c.screenEnd.size() + 1), "\n" + c.screenEnd);
+    EXPECT_FALSE(dir.exists("tlv.mm"));
+    EXPECT_FALSE(dir.exists("tlv.ged"));
+  }
+}
+
+TEST(CompareFilesTest, RefusesTheSameFileTwice) {
+  for (const char* paths : {"new.ged\n\n", "new.ged\nNEW.GED\n", "NEW\nnew.ged\n"}) {
+    SCOPED_TRACE(paths);
+    TempDir dir;
+    dir.write("tolven.txt", "manual\n");
+    dir.write("new.ged", kSmiths);
+    const RunResult result = runTolven(dir, std::string(paths) + "C\nq\n");
+    EXPECT_EQ(firstCommandScreen(result.output),
+              "\nCompare two GEDCOM files\n" + kDifferentFilesHelp);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_FALSE(dir.exists("tlv.mm"));
+    EXPECT_FALSE(dir.exists("tlv.ged"));
+  }
+}
+
+// File 2 skips I3 and F2 and ends at I4 and F3: I3 and F2 of file 1 fill empty slots, I5 and F4
+// are new. Links to records that file 2 has are dropped: family links of individuals with a
+// report line, member links of families silently. Links to the skipped numbers stay.
+TEST(CompareFilesTest, NewAndInsertedRecordsKeepOnlyLinksToRecordsFile2Lacks) {
+  const std::string john = record({"0 @I1@ INDI", "1 NAME John /Smith/", "1 SEX M", "1 FAMS @F1@"});
+  const std::string mary = record({"0 @I2@ INDI", "1 NAME Mary /Jones/", "1 SEX F", "1 FAMS @F1@"});
+  const std::string paul = record({"0 @I4@ INDI", "1 NAME Paul /Brown/", "1 SEX M", "1 FAMS @F3@"});
+  const std::string f1 = record({"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@"});
+  const std::string f3 = record({"0 @F3@ FAM", "1 HUSB @I4@"});
+  const std::string oldGed = gedFile({john, mary, paul, f1, f3});
+  const std::string newGed = gedFile({
+      john,
+      mary,
+      record({"0 @I3@ INDI", "1 NAME Ann /Smith/", "1 SEX F", "1 FAMC @F1@", "1 FAMS @F2@"}),
+      paul,
+      record({"0 @I5@ INDI", "1 NAME Tom /Brown/", "1 SEX M", "1 FAMC @F3@", "1 FAMS @F2@",
+              "1 FAMS @F4@"}),
+      f1,
+      record({"0 @F2@ FAM", "1 HUSB @I5@", "1 WIFE @I3@", "1 CHIL @I1@"}),
+      f3,
+      record({"0 @F4@ FAM", "1 HUSB @I5@", "1 WIFE @I2@", "1 CHIL @I4@"}),
+  });
+
+  TempDir dir;
+  const RunResult result = runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(firstCommandScreen(result.output), compareScreen("5", "4"));
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")),
+            reportHead("5", "4") + "\n" + personLine("3", "Ann /Smith/", "inserted in empty slot") +
+                personLine("3", "Ann /Smith/", "member of old family FAMC @F1@") +
+                personLine("5", "Tom /Brown/", "member of old family FAMC @F3@") +
+                "\n2 - new family inserted in empty slot\n");
+  EXPECT_EQ(dir.read("tlv.ged"), joined({
+                                     "0 @I3@ INDI",
+                                     "1 NAME Ann /Smith/",
+                                     "1 SEX F",
+                                     "1 FAMS @F2@",
+                                     "0 @I5@ INDI",
+                                     "1 NAME Tom /Brown/",
+                                     "1 SEX M",
+                                     "1 FAMS @F2@",
+                                     "1 FAMS @F4@",
+                                     "0 @F2@ FAM",
+                                     "1 HUSB @I5@",
+                                     "1 WIFE @I3@",
+                                     "0 @F4@ FAM",
+                                     "1 HUSB @I5@",
+                                     "0 TRLR",
+                                 }));
+}
+
+// Records pair by kind as well as by number: file 1 lacks I2 and file 2's last individual I5,
+// and F2. Each missing individual is reported once per NAME line, with a long name kept whole;
+// the missing family gives no line, and file 1's families, which follow its last individual,
+// are not taken for records that fill empty slots.
+TEST(CompareFilesTest, RecordsMissingFromFile1AreReportedDeleted) {
+  const std::string ann = record({"0 @I1@ INDI", "1 NAME Ann /Berg/", "1 SEX F"});
+  const std::string cy = record({"0 @I3@ INDI", "1 NAME Cy /Berg/", "1 SEX M"});
+  const std::string di = record({"0 @I4@ INDI", "1 NAME Di /Berg/", "1 SEX F"});
+  const std::string f1 = record({"0 @F1@ FAM", "1 WIFE @I1@", "1 CHIL @I3@"});
+  const std::string f3 = record({"0 @F3@ FAM", "1 WIFE @I4@"});
+  const std::string oldGed = gedFile({
+      ann,
+      record({"0 @I2@ INDI", "1 NAME Bo /Berg/", "1 SEX M", "1 NAME Bo /Holm/"}),
+      cy,
+      di,
+      record({"0 @I5@ INDI", "1 NAME Eduard Johannes Maria /von Bergenstrahle/", "1 SEX M"}),
+      f1,
+      record({"0 @F2@ FAM", "1 HUSB @I2@"}),
+      f3,
+  });
+  const std::string newGed = gedFile({ann, cy, di, f1, f3});
+
+  TempDir dir;
+  const RunResult result = runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(firstCommandScreen(result.output), compareScreen("6", "4"));
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")),
+            reportHead("6", "4") + "\n" + personLine("2", "Bo /Berg/", "deleted") + "\n" +
+                personLine("2", "Bo /Berg/", "deleted") + "\n" +
+                "5 - Eduard Johannes Maria /von Bergenstrahle/ - deleted\n");
+  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+}
+
+// Sources, repositories and notes after the families are neither families nor new records.
+TEST(CompareFilesTest, OtherRecordKindsDoNotCountAsFamilies) {
+  const std::vector<std::string> common = {
+      record({"0 @I1@ INDI", "1 NAME Ann /Ek/", "1 SEX F", "1 FAMS @F1@"}),
+      record({"0 @I2@ INDI", "1 NAME Bo /Ek/", "1 SEX M", "1 FAMS @F2@"}),
+  };
+  const std::string families =
+      record({"0 @F1@ FAM", "1 WIFE @I1@"}) + record({"0 @F2@ FAM", "1 HUSB @I2@"});
+  const std::string others = record({"0 @S4@ SOUR", "1 TITL Parish book"}) +
+                             record({"0 @R7@ REPO", "1 NAME Town archive"}) +
+                             record({"0 @N9@ NOTE Seen in the census"});
+  const std::string cy = record({"0 @I3@ INDI", "1 NAME Cy /Ek/", "1 SEX M", "1 FAMS @F3@"});
+  const std::string f3 = record({"0 @F3@ FAM", "1 HUSB @I3@"});
+  const std::string oldGed = gedFile({common[0], common[1], families, others});
+  const std::string newGed = gedFile({common[0], common[1], cy, families, f3, others});
+
+  TempDir dir;
+  const RunResult result = runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(firstCommandScreen(result.output), compareScreen("3", "3"));
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "3"));
+  EXPECT_EQ(dir.read("tlv.ged"), cy + f3 + "0 TRLR\n");
+}
+
+TEST(CompareFilesTest, File2WithoutFamiliesEndsTheCommandWithoutFiles) {
+  const std::string people = record({"0 @I1@ INDI", "1 NAME Ann /Ek/", "1 SEX F"});
+  const std::string source = record({"0 @S4@ SOUR", "1 TITL Parish book"});
+  for (const std::string& oldGed : {gedFile({people}), gedFile({people, source})}) {
+    SCOPED_TRACE(oldGed);
+    TempDir dir;
+    const RunResult result = runOnPair(dir, kSmiths, oldGed, compareCommand());
+    EXPECT_EQ(firstCommandScreen(result.output),
+              kCompareQuestions + kFindingNumbers +
+                  "\nUnexpected End-of-File found in file OLD.GED\n"
+                  "We found the EOF before finding the families\n");
+    EXPECT_FALSE(dir.exists("tlv.mm"));
+    EXPECT_FALSE(dir.exists("tlv.ged"));
+  }
+}
+
+// Numbers beyond 16 bits are kept whole, and a record numbered 64000 is an ordinary record:
+// the walk goes on past it to the families.
+TEST(CompareFilesTest, WideRecordNumbersAreComparedAndPrintedWhole) {
+  const std::string ann = record({"0 @I1@ INDI", "1 NAME Ann /Ek/", "1 SEX F"});
+  const std::string dag = record({"0 @I70000@ INDI", "1 NAME Dag /Ek/", "1 SEX M"});
+  const std::string f1 = record({"0 @F1@ FAM", "1 WIFE @I1@"});
+  const std::string oldGed = gedFile({
+      ann,
+      record({"0 @I64000@ INDI", "1 NAME Carl /Ek/", "1 SEX M", "1 BIRT", "2 DATE 1900"}),
+      dag,
+      record({"0 @I152733931767@ INDI", "1 NAME Old /Timer/", "1 SEX M"}),
+      f1,
+  });
+  const std::string newGed = gedFile({
+      ann,
+      record({"0 @I64000@ INDI", "1 NAME Carl /Ek/", "1 SEX M", "1 BIRT", "2 DATE 1901"}),
+      dag,
+      record({"0 @I152733931766@ INDI", "1 NAME New /Comer/", "1 SEX M", "1 FAMS @F1@"}),
+      f1,
+      record({"0 @F2@ FAM", "1 MARR", "2 DATE 1950"}),
+  });
+
+  TempDir dir;
+  const RunResult result = runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(firstCommandScreen(result.output), compareScreen("152733931768", "2"));
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")),
+            reportHead("152733931768", "2") + "\n   I64000 " + padded("Carl /Ek/", 30) +
+                " SEX M      (first 5 - last 5)\n"
+                "*  BIRT  1901\n"
+                "\n" +
+                personLine("152733931766", "New /Comer/", "inserted in empty slot") +
+                personLine("152733931766", "New /Comer/", "member of old family FAMS @F1@") + "\n" +
+                personLine("152733931767", "Old /Timer/", "deleted"));
+  EXPECT_EQ(dir.read("tlv.ged"), joined({
+                                     "0 @I152733931766@ INDI",
+                                     "1 NAME New /Comer/",
+                                     "1 SEX M",
+                                     "0 @F2@ FAM",
+                                     "1 MARR",
+                                     "2 DATE 1950",
+                                     "0 TRLR",
+                                 }));
+}
+
+// The difference block of a changed individual, I12 of the files below, which also hold F3.
+TEST(CompareReportTest, IndividualDifferenceBlocks) {
+  const std::vector<std::string> john = {"0 @I12@ INDI", "1 NAME John /Smith/", "1 SEX M",
+                                         "1 BIRT",       "2 DATE 12 DEC 1925",  "2 PLAC Boston",
+                                         "1 FAMS @F3@"};
+  // John with line `k` replaced by `line`, or with `line` put before line k when `insert`.
+  auto johnWith = [&](std::size_t k, const std::string& line, bool insert = false) {
+    std::vector<std::string> lines = john;
+    if (insert) {
+      lines.insert(lines.begin() + static_cast<long>(k), line);
+    } else {
+      lines[k] = line;
+    }
+    return lines;
+  };
+  const std::string head = "I12   John /Smith/                   SEX M  ";
+  struct Case {
+    const char* name;
+    std::vector<std::string> newJohn;
+    std::vector<std::string> oldJohn;
+    const char* ignoreRefn;
+    std::string block;  // what the report holds after its head
+  };
+  const Case cases[] = {
+      {"birth date changed", john, johnWith(4, "2 DATE 12 DEC 1924"), "N",
+       "\n   " + head + "    (first 5 - last 5)\n" +
+           "*  BIRT  12 DEC 1925    Boston\n"
+           "   FAMS  F3\n"},
+      {"capitalization", john, johnWith(1, "1 NAME John /SMITH/"), "N",
+       "\n*  " + head + "  << CAPITALIZATION\n----- WAS   John /SMITH/      12 DEC 1925\n"},
+      {"new spelling", john, johnWith(1, "1 NAME John /Smyth/"), "N",
+       "\n*  " + head + "  << NEW SPELLING\n----- WAS   John /Smyth/      12 DEC 1925\n"},
+      {"different person",
+       john,
+       {"0 @I12@ INDI", "1 NAME Jack /Jones/", "1 SEX M", "1 BIRT", "2 DATE 3 MAR 1901",
+        "2 PLAC Boston", "1 FAMS @F3@"},
+       "N",
+       "\n*  " + head + "  << DIFFERENT PERSON?\n----- WAS   Jack /Jones/      3 MAR 1901\n" +
+           "*  BIRT  12 DEC 1925    Boston\n"
+           "   FAMS  F3\n"},
+      {"name and sex changed: nothing listed is marked",
+       john,
+       {"0 @I12@ INDI", "1 NAME Jack /Jones/", "1 SEX F", "1 BIRT", "2 DATE 12 DEC 1925",
+        "2 PLAC Boston", "1 FAMS @F3@"},
+       "N",
+       "\n*  " + head + "  << DIFFERENT PERSON?\n----- WAS   Jack /Jones/      12 DEC 1925\n" +
+           "   BIRT  12 DEC 1925    Boston\n"
+           "   FAMS  F3\n"},
+      {"a long name is kept whole",
+       johnWith(1, "1 NAME Johannes Christoffer /Smith-Lindqvist/"),
+       {"0 @I12@ INDI", "1 NAME Johannes Christoffer /Smith-Lindqvist/", "1 SEX M", "1 BIRT",
+        "2 DATE 12 DEC 1924", "2 PLAC Boston", "1 FAMS @F3@"},
+       "N",
+       "\n   I12   Johannes Christoffer /Smith-Lindqvist/ SEX M      (first 5 - last 5)\n"
+       "*  BIRT  12 DEC 1925    Boston\n"
+       "   FAMS  F3\n"},
+      {"file 2 longer: the range ends after file 1's record", john,
+       johnWith(7, "1 OCCU Smith", true), "N",
+       "\n   " + head + "    (first 8 - last 8)\n" +
+           "   BIRT  12 DEC 1925    Boston\n"
+           "   FAMS  F3\n"},
+      {"REFN changed, REFN lines compared", johnWith(6, "1 REFN A-12", true),
+       johnWith(6, "1 REFN 12", true), "N",
+       "\n   " + head + "    (first 7 - last 7)\n" +
+           "   BIRT  12 DEC 1925    Boston\n"
+           "*  REFN A-12\n"
+           "   FAMS  F3\n"},
+      {"REFN changed, REFN lines ignored", johnWith(6, "1 REFN A-12", true),
+       johnWith(6, "1 REFN 12", true), "Y", ""},
+      {"REFN only in file 2, REFN lines ignored", john, johnWith(6, "1 REFN 12", true), "y", ""},
+  };
+  const std::string f3 = record({"0 @F3@ FAM", "1 HUSB @I12@"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    runOnPair(dir, gedFile({joined(c.newJohn), f3}), gedFile({joined(c.oldJohn), f3}),
+              compareCommand("1", c.ignoreRefn));
+    EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("13", "4") + c.block);
+    EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+  }
+}
+
+TEST(CompareReportTest, FamilyDifferenceBlocks) {
+  const std::string people = record({"0 @I1@ INDI", "1 NAME John /Smith/", "1 SEX M"}) +
+                             record({"0 @I2@ INDI", "1 NAME Mary /Jones/", "1 SEX F"}) +
+                             record({"0 @I3@ INDI", "1 NAME Ann /Smith/", "1 SEX F"});
+  auto couple = [](const char* date) {
+    return record({"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "1 MARR", date, "2 PLAC Leeds",
+                   "1 CHIL @I3@"});
+  };
+  const std::string newGed = gedFile(
+      {people, couple("2 DATE 1 JUN 1950"), record({"0 @F2@ FAM", "1 WIFE @I2@", "1 CHIL @I3@"})});
+  const std::string oldGed = gedFile(
+      {people, couple("2 DATE 1 JUN 1951"), record({"0 @F2@ FAM", "1 WIFE @I2@", "1 CHIL @I1@"})});
+
+  TempDir dir;
+  runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("4", "3") +
+                                                    "\n"
+                                                    "   F1     HUSB  I1   WIFE  I2\n"
+                                                    "*  MARR  1 JUN 1950    Leeds\n"
+                                                    "   CHIL  I3\n"
+                                                    "\n"
+                                                    "*  F2     WIFE  I2   \n"
+                                                    "*  CHIL  I3\n");
+  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+}
+
+// "C" followed by any text asks for the first new numbers instead of scanning file 2.
+TEST(CompareNumbersTest, TypedNumbersReplaceTheScan) {
+  const std::string asked =
+      "\n   Enter starting New Individual: "
+      "   Enter starting New Family    : "
+      "\n";
+  const std::string johnMarked =
+      "\n   I1    John /Smith/                   SEX M      (first 4 - last 4)\n"
+      "*  FAMS  F1  <<================================= NEW FAMILY\n";
+  const std::string maryMarked =
+      "\n   I2    Mary /Jones/                   SEX F      (first 4 - last 4)\n"
+      "*  FAMS  F1  <<================================= NEW FAMILY\n";
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string firstIndividual;
+    std::string firstFamily;
+    std::string reportBody;  // after the report's head
+    std::string newRecords;
+  };
+  const Case cases[] = {
+      {"above every record", "I50\nF20\n", "50", "20", "", ""},
+      // I2 is new although file 2 has it: file 2's I2 is passed over without a report.
+      {"digits only", "2\n2\n", "2", "2",
+       personLine("2", "Mary /Jones/", "member of old family FAMS @F1@"),
+       "0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n"},
+      // F1 is new: the links to it always count as changes, and are marked.
+      {"lower-case kind letters", "i50\nf1\n", "50", "1", johnMarked + maryMarked, "0 @F1@ FAM\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const RunResult result =
+        runOnPair(dir, kSmiths, kSmiths, compareCommand("1", "N", "C1") + c.answers);
+    EXPECT_EQ(firstCommandScreen(result.output),
+              kCompareQuestions + asked + "   Starting the comparison\n" + kComparisonComplete);
+    EXPECT_EQ(afterClockLine(dir.read("tlv.mm")),
+              reportHead(c.firstIndividual, c.firstFamily) + c.reportBody);
+    EXPECT_EQ(dir.read("tlv.ged"), c.newRecords + "0 TRLR\n");
+  }
+}
+
+// Typed numbers replace only the first new numbers: the skipped numbers that the last scan
+// found still mark links to records that file 2 lacks.
+TEST(CompareNumbersTest, TypedNumbersKeepTheSkippedNumbersOfTheLastScan) {
+  const std::string john = record({"0 @I1@ INDI", "1 NAME John /Smith/", "1 SEX M"});
+  const std::string ann = record({"0 @I3@ INDI", "1 NAME Ann /Smith/", "1 SEX F"});
+  const std::string oldGed =
+      gedFile({john, ann, record({"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I3@"})});
+  const std::string newGed = gedFile({
+      john,
+      record({"0 @I2@ INDI", "1 NAME Eva /Smith/", "1 SEX F"}),
+      ann,
+      record({"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I2@", "1 CHIL @I3@"}),
+  });
+
+  TempDir dir;
+  runOnPair(dir, newGed, oldGed, compareCommand() + compareCommand("1", "N", "C1") + "I50\nF50\n");
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")),
+            reportHead("50", "50") + "\n" +
+                personLine("2", "Eva /Smith/", "inserted in empty slot") +
+                "\n"
+                "*  F1     HUSB  I1   \n"
+                "*  CHIL  I2  <<======================= NEW INDIVIDUAL\n"
+                "*  CHIL  I3\n");
+}
+
+TEST(CompareNumbersTest, EmptyOrZeroNumberEndsWithoutFiles) {
+  const std::string askIndividual = "\n   Enter starting New Individual: ";
+  const std::string askFamily = "   Enter starting New Family    : ";
+  struct Case {
+    const char* answers;
+    std::string screen;  // after the two questions of every comparison
+  };
+  const Case cases[] = {
+      {"\n", askIndividual},
+      {"I50\n\n", askIndividual + askFamily},
+      {"0\nF20\n", askIndividual + askFamily + "\n"},
+      {"I50\nF0\n", askIndividual + askFamily + "\n"},
+      {"I50\nF\n", askIndividual + askFamily + "\n"},
+      {"x\n20\n", askIndividual + askFamily + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    TempDir dir;
+    const RunResult result =
+        runOnPair(dir, kSmiths, kSmiths, compareCommand("1", "N", "C1") + c.answers);
+    EXPECT_EQ(firstCommandScreen(result.output), kCompareQuestions + c.screen);
+    EXPECT_FALSE(dir.exists("tlv.mm"));
+    EXPECT_FALSE(dir.exists("tlv.ged"));
+  }
+}
+
+// "2 SOUR " or "1 OCCU " followed by text, so that the whole line is `length` long.
+std::string lineOfLength(const std::string& start, std::size_t length) {
+  std::string line =
+      start +
+      "Register of baptisms, marriages and burials of the parish of Saint Mary in Boston, "
+      "Suffolk County";
+  EXPECT_GE(line.size(), length);
+  line.resize(length);
+  return line;
+}
+
+// A new individual, Eva (I2), and her new family (F2), written in each destination style.
+TEST(CompareStyleTest, NewRecordsAreWrittenInTheDestinationStyle) {
+  const std::string source78 = lineOfLength("2 SOUR ", 78);
+  const std::string source79 = lineOfLength("2 SOUR ", 79);
+  const std::string occupation73 = lineOfLength("1 OCCU ", 73);
+  const std::string occupation74 = lineOfLength("1 OCCU ", 74);
+  const std::vector<std::string> unchanged = {
+      "1 TITL Capt", "1 BIRT",        "2 SOUR Parish register",
+      "3 QUAY 3",    "1 OCCU Weaver", "1 NOTE !DEATH: Town records"};
+  std::vector<std::string> unchangedWithOldLink = unchanged;
+  unchangedWithOldLink.insert(unchangedWithOldLink.begin() + 1, "1 FAMC @F1@");
+  const std::string familyAsIs = "0 @F2@ FAM\n1 WIFE @I2@\n1 MARR\n2 SOUR Church book\n3 QUAY 2\n";
+  const std::string familyPaf = "0 @F2@ FAM\n1 WIFE @I2@\n1 MARR\n2 SOUR Church book\n";
+  struct Case {
+    const char* name;
+    const char* style;
+    std::vector<std::string> eva;  // her lines after the name line
+    std::vector<std::string> written;
+    std::string family;
+  };
+  const Case cases[] = {
+      {"PAF: sources and occupation become notes",
+       "1",
+       {"1 SEX F", "2 SOUR Family bible", "1 BIRT", "2 DATE 1 MAY 1900", "2 SOUR Parish register",
+        "3 QUAY 3", "1 CHR", "2 SOUR Church book", "1 OCCU Weaver"},
+       {"1 SEX F", "1 NOTE !SOURCE: Family bible", "1 BIRT", "2 DATE 1 MAY 1900",
+        "1 NOTE !BIRTH: Parish register", "1 CHR", "1 NOTE !CHRISTENING: Church book",
+        "1 NOTE !OCCUPATION: Weaver"},
+       familyPaf},
+      {"PAF: long texts take two lines",
+       "1",
+       {"1 BIRT", source78, "1 DEAT", source79, "3 CONT second", "3 CONT third", "3 CONT fourth",
+        occupation73, occupation74},
+       {"1 BIRT", "1 NOTE !BIRTH: " + source78.substr(7), "1 DEAT",
+        "1 NOTE !DEATH:", "2 CONT" + source79.substr(6), "2 CONT second", "2 CONT third",
+        "3 CONT fourth", "1 NOTE !OCCUPATION: " + occupation73.substr(7),
+        "1 NOTE !OCCUPATION:", "2 CONT" + occupation74.substr(6)},
+       familyPaf},
+      {"Brother's Keeper: titles end in a period, event notes become events",
+       "2",
+       {"1 TITL Capt", "1 TITL Dr. med", "1 NOTE !BIRTH: Parish register", "2 SOUR Bible",
+        "3 QUAY 1", "1 NOTE !CHRISTENING: Parish book", "1 NOTE !OCCUPATION: Farmer",
+        "1 NOTE !DEATH:", "2 CONT Town records"},
+       {"1 TITL Capt.", "1 TITL Dr. med", "1 BIRT", "2 SOUR  Parish register", "2 SOUR Bible",
+        "3 QUAY 1", "1 CHR", "1 NOTE  Parish book", "1 OCCU  Farmer", "1 DEAT", "2 SOUR ",
+        "1 NOTE Town records"},
+       familyAsIs},
+      {"style 0: no rewriting", "0", unchanged, unchanged, familyAsIs},
+      {"style 3: no rewriting, links still filtered", "3", unchangedWithOldLink, unchanged,
+       familyAsIs},
+      {"empty answer: no rewriting", "", unchanged, unchanged, familyAsIs},
+  };
+  const std::string ann = record({"0 @I1@ INDI", "1 NAME Ann /Berg/", "1 SEX F"});
+  const std::string f1 = record({"0 @F1@ FAM", "1 WIFE @I1@"});
+  const std::string f2 =
+      record({"0 @F2@ FAM", "1 WIFE @I2@", "1 MARR", "2 SOUR Church book", "3 QUAY 2"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> eva = {"0 @I2@ INDI", "1 NAME Eva /Berg/"};
+    eva.insert(eva.end(), c.eva.begin(), c.eva.end());
+    std::vector<std::string> written = {"0 @I2@ INDI", "1 NAME Eva /Berg/"};
+    written.insert(written.end(), c.written.begin(), c.written.end());
+    TempDir dir;
+    runOnPair(dir, gedFile({ann, joined(eva), f1, f2}), gedFile({ann, f1}),
+              compareCommand(c.style));
+    EXPECT_EQ(dir.read("tlv.ged"), joined(written) + c.family + "0 TRLR\n");
+  }
+}
+
+// An output file that cannot be created or written: the command says so and does not claim
+// its results.
+TEST(CompareOutputTest, FailingOutputFilesAreReported) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool directory;  // a directory of that name; otherwise a link to the full device
+    std::string screenEnd;
+  };
+  const Case cases[] = {
+      {"tlv.mm is a directory", "tlv.mm", true, "Error opening file TLV.MM\n"},
+      {"tlv.ged is a directory", "tlv.ged", true, "Error opening file TLV.GED\n"},
+      {"tlv.mm is full", "tlv.mm", false,
+       "   Starting the comparison\nError writing file TLV.MM\n"},
+      {"tlv.ged is full", "tlv.ged", false,
+       "   Starting the comparison\nError writing file TLV.GED\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.directory) {
+      dir.makeDir(c.file);
+    } else {
+      std::filesystem::create_symlink("/dev/full", dir.pathOf(c.file));
+    }
+    const RunResult result = runOnPair(dir, kSmiths, kSmiths, compareCommand());
+    EXPECT_EQ(firstCommandScreen(result.output),
+              kCompareQuestions + numbersFound("3", "2") + c.screenEnd);
+    if (c.directory && std::string(c.file) == "tlv.mm") {
+      EXPECT_FALSE(dir.exists("tlv.ged"));
+    }
+  }
+}
+
+// The two files that come with the program.
+TEST(CompareExamplesTest, BundledExamples) {
+  const std::string examples = std::string(TOLVEN_SOURCE_DIR) + "/examples/";
+  TempDir dir;
+  const RunResult result = runOnPair(dir, fileText(examples + "new.ged"),
+                                     fileText(examples + "old.ged"), compareCommand());
+  EXPECT_EQ(firstCommandScreen(result.output), compareScreen("17", "8"));
+
+  const std::string report = afterClockLine(dir.read("tlv.mm"));
+  EXPECT_TRUE(report.starts_with(reportHead("17", "8") + "\n   I2    Brita /Nilsdotter/"))
+      << report;
+  for (const std::string& expected : {
+           "\n" + personLine("12", "Nils /Lindqvist/", "deleted"),
+           std::string("\n*  I11   Ingrid /Berg/                  SEX F    << CAPITALIZATION\n"
+                       "----- WAS   Ingrid /BERG/      6 DEC 1855\n"),
+           "\n" + personLine("6", "Maja /Lindqvist/", "inserted in empty slot") +
+               personLine("6", "Maja /Lindqvist/", "member of old family FAMC @F1@"),
+           std::string("*  FAMS  F9  <<================================= NEW FAMILY\n"),
+       }) {
+    EXPECT_NE(report.find(expected), std::string::npos) << expected;
+  }
+
+  const std::string records = dir.read("tlv.ged");
+  std::vector<std::string> heads;
+  for (std::size_t at = 0; at < records.size();) {
+    const std::size_t end = records.find('\n', at);
+    const std::string line = records.substr(at, end - at);
+    if (line.starts_with("0 ")) heads.push_back(line);
+    at = end == std::string::npos ? records.size() : end + 1;
+  }
+  EXPECT_EQ(heads,
+            (std::vector<std::string>{"0 @I6@ INDI", "0 @I17@ INDI", "0 @I18@ INDI", "0 @I19@ INDI",
+                                      "0 @I20@ INDI", "0 @F8@ FAM", "0 @F9@ FAM", "0 TRLR"}));
+  EXPECT_TRUE(records.ends_with("\n0 TRLR\n"));
+  EXPECT_NE(records.find("1 NOTE !CHRISTENING: Parish register of Vaxjo\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolven::e2e

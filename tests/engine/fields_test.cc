@@ -1,0 +1,202 @@
+#include "engine/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ged_fixture.h"
+#include "engine/loader.h"
+
+namespace tolven {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class FieldsTest : public testutil::GedFixture {
+ protected:
+  /// Loads the individual made of "0 @I1@ INDI" and `body` into slot 0.
+  GedFileSlot& load(const Lines& body) {
+    std::string bytes = "0 HEAD\n0 @I1@ INDI\n";
+    for (const std::string& line : body) bytes += line + "\n";
+    GedFileSlot& slot = open(bytes + "0 TRLR\n");
+    rewindSlot(session, slot);
+    EXPECT_FALSE(loadRecord(session, slot));
+    return slot;
+  }
+};
+
+struct DateCase {
+  std::string value;  // after "2 DATE "
+  std::string date;   // with places
+  int year;
+};
+
+const DateCase kDateCases[] = {
+    {"12 DEC 1925", "12 DEC 1925", 1925},
+    {"ABT 1925?", "ABT 1925?", 1},  // "925?" reads as 925, below 1400
+    {"1925", "1925", 1925},
+    {"1400", "1400", 1400},
+    {"1399", "1399", 1},
+    {"5 MAY", "5 MAY", 1},  // " MAY" reads as 0
+    {"12", "12", 1},
+    {"5", "5", 0},  // a single character counts as no date
+    {"ABC", "ABC", 1},
+    {"1925  ", "1925", 1925},  // trailing blanks go
+    {"1779/80", "1780", 1780},
+    {"12 DEC 1779/80", "12 DEC 1780", 1780},
+    {"12/12/1925", "12/1925", 1925},
+    // A first "/" at position 0 or 1 has no two characters before it: left alone.
+    {"1/2/1900", "1/2/1900", 1900},
+    {"/1900", "/1900", 1900},
+    {"", " ", 0},  // "2 DATE " with no value
+};
+
+TEST_F(FieldsTest, DatesAndYears) {
+  for (const DateCase& c : kDateCases) {
+    SCOPED_TRACE("2 DATE " + c.value);
+    const char* const events[] = {"1 BIRT", "1 DEAT", "1 MARR"};
+    for (int e = 0; e < 3; ++e) {
+      SCOPED_TRACE(events[e]);
+      GedFileSlot& slot = load({"1 NAME A /B/", events[e], "2 DATE " + c.value});
+      const std::string* dates[] = {&slot.birthDate, &slot.deathDate, &slot.marriageDate};
+      const int* years[] = {&session.values.birthYear, &session.values.deathYear,
+                            &session.values.marriageYear};
+
+      session.values.birthYear = session.values.deathYear = session.values.marriageYear = 7;
+      extractFields(session, slot, false);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(*dates[k], k == e ? c.value : "") << k << ": without places, as copied";
+        EXPECT_EQ(*years[k], 0) << k;
+      }
+
+      extractFields(session, slot, true);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(*dates[k], k == e ? c.date : " ") << k;
+        EXPECT_EQ(*years[k], k == e ? c.year : 0) << k;
+      }
+    }
+  }
+}
+
+struct EventCase {
+  const char* name;
+  Lines body;
+  std::string birthDate;  // without places
+};
+
+const EventCase kEventCases[] = {
+    {"trailing blank after the tag", {"1 BIRT ", "2 DATE 1900"}, ""},
+    {"tag with a value", {"1 BIRT Y", "2 DATE 1900"}, ""},
+    {"place before the date", {"1 BIRT", "2 PLAC Boston", "2 DATE 1900"}, ""},
+    {"date two lines on", {"1 BIRT", "1 SEX M", "2 DATE 1900"}, ""},
+    {"date line with a deeper level", {"1 BIRT", "3 DATE 1900"}, ""},
+    {"later birth wins", {"1 BIRT", "2 DATE 1900", "1 BIRT", "2 DATE 1901"}, "1901"},
+    {"later birth without a date keeps the earlier",
+     {"1 BIRT", "2 DATE 1900", "1 BIRT", "2 PLAC X"},
+     "1900"},
+    {"other events leave the birth alone",
+     {"1 BIRT", "2 DATE 1900", "1 CHR", "2 DATE 1901"},
+     "1900"},
+};
+
+TEST_F(FieldsTest, OnlyABareEventLineFollowedByItsDate) {
+  for (const EventCase& c : kEventCases) {
+    SCOPED_TRACE(c.name);
+    GedFileSlot& slot = load(c.body);
+    extractFields(session, slot, false);
+    EXPECT_EQ(slot.birthDate, c.birthDate);
+    EXPECT_EQ(slot.deathDate, "");
+    EXPECT_EQ(slot.marriageDate, "");
+  }
+}
+
+TEST_F(FieldsTest, EachEventFillsItsOwnDate) {
+  GedFileSlot& slot =
+      load({"1 MARR", "2 DATE 1950", "1 DEAT", "2 DATE 1990", "2 PLAC X", "1 BIRT", "2 DATE 1925"});
+  extractFields(session, slot, true);
+  EXPECT_EQ(slot.birthDate, "1925");
+  EXPECT_EQ(slot.deathDate, "1990");
+  EXPECT_EQ(slot.marriageDate, "1950");
+  EXPECT_EQ(session.values.birthYear, 1925);
+  EXPECT_EQ(session.values.deathYear, 1990);
+  EXPECT_EQ(session.values.marriageYear, 1950);
+}
+
+struct StateCase {
+  const char* name;
+  Lines places;
+  std::string stateCodes;
+};
+
+const StateCase kStateCases[] = {
+    {"state last", {"2 PLAC Boston, Suffolk, MA"}, ">MA"},
+    {"state not last", {"2 PLAC Boston, MA, USA"}, ""},
+    {"lower case, full stop", {"2 PLAC Salem, Ma."}, ">MA"},
+    {"state alone", {"2 PLAC NY"}, ">NY"},
+    {"no value", {"2 PLAC"}, ""},
+    {"part of a word", {"2 PLAC Boston, MASS"}, ""},
+    {"other levels are not places", {"1 PLAC Boston, MA", "3 PLAC Salem, MA"}, ""},
+    {"repeated state once",
+     {"2 PLAC Boston, MA", "2 PLAC Albany, NY", "2 PLAC Salem, MA"},
+     ">MA>NY"},
+    {"first eight states only",
+     {"2 PLAC x, AL", "2 PLAC x, AK", "2 PLAC x, AZ", "2 PLAC x, AR", "2 PLAC x, CA",
+      "2 PLAC x, CO", "2 PLAC x, CT", "2 PLAC x, DE", "2 PLAC x, DC"},
+     ">AL>AK>AZ>AR>CA>CO>CT>DE"},
+};
+
+TEST_F(FieldsTest, StateCodes) {
+  for (const StateCase& c : kStateCases) {
+    SCOPED_TRACE(c.name);
+    Lines body{"1 NAME A /B/", "1 BIRT"};
+    body.insert(body.end(), c.places.begin(), c.places.end());
+    body.push_back("1 SEX M");
+    GedFileSlot& slot = load(body);
+
+    session.values.stateCodes = ">ZZ";
+    extractFields(session, slot, false);
+    EXPECT_EQ(session.values.stateCodes, ">ZZ") << "without places the codes stay as they were";
+    EXPECT_EQ(recordLines(slot)[3], c.places[0]) << "without places the place lines stay";
+
+    extractFields(session, slot, true);
+    EXPECT_EQ(session.values.stateCodes, c.stateCodes);
+    // Every "2 PLAC" line is left cut to "2"; all other lines stay as they were.
+    Lines expected{"0 @I1@ INDI", "1 NAME A /B/", "1 BIRT"};
+    for (const std::string& place : c.places) {
+      expected.push_back(place.starts_with("2 PLAC") ? "2" : place);
+    }
+    expected.push_back("1 SEX M");
+    EXPECT_EQ(recordLines(slot), expected);
+  }
+}
+
+struct TrimCase {
+  std::string text;
+  std::string trimmed;
+};
+
+const TrimCase kTrimCases[] = {
+    {"abc  \n", "abc"}, {"   ", " "},     {"", " "},          {"\n", " "},
+    {"a \n \n", "a"},   {" x", " x"},     {"abc\t", "abc\t"}, {"abc\r\n", "abc\r"},
+    {"a\t ", "a\t"},    {"a b  ", "a b"},
+};
+
+TEST(FieldsTrimTest, TrimTrailing) {
+  for (const TrimCase& c : kTrimCases) {
+    std::string text = c.text;
+    EXPECT_EQ(trimTrailing(text), c.trimmed.size()) << "\"" << c.text << "\"";
+    EXPECT_EQ(text, c.trimmed) << "\"" << c.text << "\"";
+  }
+}
+
+TEST(FieldsFamilyMemberTest, IsFamilyMemberLine) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1 CHIL @I5@", true},  {"1 HUSB @I1@", true}, {"1 WIFE", true},       {"x1 CHILD", true},
+      {"2 HUSB @I1@", false}, {"1 CHI", false},      {"1 FAMS @F1@", false}, {"", false},
+  };
+  for (const auto& [line, member] : cases) EXPECT_EQ(isFamilyMemberLine(line), member) << line;
+}
+
+}  // namespace
+}  // namespace tolven
