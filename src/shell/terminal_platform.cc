@@ -139,8 +139,8 @@ int TerminalPlatform::nextByte() {
 }
 
 bool TerminalPlatform::readLine(std::string& line, std::size_t maxChars) {
-  flush();
   leaveKeyMode();
+  flush();
   line.clear();
   bool gotAny = false;
   for (;;) {

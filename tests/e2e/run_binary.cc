@@ -32,7 +32,9 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::string TempDir::pathOf(std::string_view name) const { return (fs::path(path_) / name).string(); }
+std::string TempDir::pathOf(std::string_view name) const {
+  return (fs::path(path_) / name).string();
+}
 
 std::string TempDir::write(std::string_view name, std::string_view bytes) const {
   const fs::path file = fs::path(path_) / name;
@@ -127,7 +129,8 @@ RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<s
   for (;;) {
     if (feed >= 0 && Clock::now() >= nextPiece) {
       // A program that has ended early must not take the test down with SIGPIPE.
-      struct sigaction ignore{}, old{};
+      struct sigaction ignore = {};
+      struct sigaction old = {};
       ignore.sa_handler = SIG_IGN;
       ::sigaction(SIGPIPE, &ignore, &old);
       const std::string& text = pieces[piece];
@@ -148,7 +151,7 @@ RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<s
       ::kill(pid, SIGKILL);
       break;
     }
-    struct pollfd p{out[0], POLLIN, 0};
+    pollfd p = {out[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
     if (ready <= 0) continue;
     const ssize_t n = ::read(out[0], buffer, sizeof buffer);
