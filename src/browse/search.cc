@@ -68,7 +68,8 @@ void searchCommand(Session& session) {
       session.say("We must have something to search for\n");
       return;
     }
-    if ((target[0] == 'i' || target[0] == 'f') && charAt(target, 1) >= '0' && charAt(target, 1) <= '9') {
+    if ((target[0] == 'i' || target[0] == 'f') && charAt(target, 1) >= '0' &&
+        charAt(target, 1) <= '9') {
       target[0] = static_cast<char>(target[0] - 'a' + 'A');
     }
     bool lookForMatch = true;

@@ -142,8 +142,7 @@ void compareTwoFiles(Session& session, char textAfterC) {
     } else {
       if (!file1.personName.empty()) {
         report.print("\n%llu - %-35s - inserted in empty slot\n",
-                     static_cast<unsigned long long>(file1.recordNumber),
-                     file1.personName.c_str());
+                     static_cast<unsigned long long>(file1.recordNumber), file1.personName.c_str());
       } else {
         report.print("\n%llu - new family inserted in empty slot\n",
                      static_cast<unsigned long long>(file1.recordNumber));

@@ -18,9 +18,13 @@ constexpr std::string_view kNewSpouseMarker = "  <<== NEW INDIVIDUAL";
 // A line is an event line when its whole text occurs in this list.
 constexpr std::string_view kEventList = "1 BAPL 1 ENDL 1 BURI 1 MARR 1 BIRT 1 CHR  1 DEAT";
 
-bool isEventLine(std::string_view line) { return contains(kEventList, line); }
+bool isEventLine(std::string_view line) {
+  return contains(kEventList, line);
+}
 
-RecordNumber linkNumber(std::string_view line) { return readDigits(fromChar(line, 10)); }
+RecordNumber linkNumber(std::string_view line) {
+  return readDigits(fromChar(line, 10));
+}
 
 // "1 FAMS @F12@" becomes "1 FAMS  F12"; links to records that file 2 lacks get their marker.
 void shortenAndMarkLinks(RecordBuffer& cells, const NewNumbering& numbering) {
@@ -102,7 +106,8 @@ void reportDifferences(Session& session, int first, int last, OutputFile& report
         report.write("  << DIFFERENT PERSON?\n");
       }
       extractFields(session, file2, false);
-      report.print("----- WAS   %s      %s\n", std::string(fromChar(file2.cells.recordLine(1), 8)).c_str(),
+      report.print("----- WAS   %s      %s\n",
+                   std::string(fromChar(file2.cells.recordLine(1), 8)).c_str(),
                    file2.birthDate.c_str());
     } else {
       report.print("    (first %d - last %d)\n", first + 1, last + 1);

@@ -25,7 +25,9 @@ struct KindScan {
   }
 };
 
-RecordNumber plusOne(RecordNumber n) { return n == UINT64_MAX ? n : n + 1; }
+RecordNumber plusOne(RecordNumber n) {
+  return n == UINT64_MAX ? n : n + 1;
+}
 
 }  // namespace
 

@@ -74,7 +74,8 @@ void extractFields(Session& session, GedFileSlot& slot, bool withPlaces) {
     if (cells[k] == "1 BIRT") date = &slot.birthDate;
     if (cells[k] == "1 DEAT") date = &slot.deathDate;
     if (cells[k] == "1 MARR") date = &slot.marriageDate;
-    if (date != nullptr && contains(cells[k + 1], "2 DATE ")) date->assign(fromChar(cells[k + 1], 8));
+    if (date != nullptr && contains(cells[k + 1], "2 DATE "))
+      date->assign(fromChar(cells[k + 1], 8));
   }
   if (!withPlaces) return;
 
@@ -93,9 +94,9 @@ void extractFields(Session& session, GedFileSlot& slot, bool withPlaces) {
     std::string& date;
     int& year;
   };
-  for (DateYear d : {DateYear{slot.birthDate, values.birthYear},
-                     DateYear{slot.deathDate, values.deathYear},
-                     DateYear{slot.marriageDate, values.marriageYear}}) {
+  for (DateYear d :
+       {DateYear{slot.birthDate, values.birthYear}, DateYear{slot.deathDate, values.deathYear},
+        DateYear{slot.marriageDate, values.marriageYear}}) {
     // A double year such as 1779/80 counts as its later year: 1780.
     const std::size_t slash = d.date.find('/');
     if (slash != std::string::npos && slash >= 2) d.date.erase(slash - 2, 3);

@@ -12,7 +12,9 @@ namespace {
 constexpr std::size_t kBlockSize = 256 * 1024;
 }
 
-LineSource::~LineSource() { close(); }
+LineSource::~LineSource() {
+  close();
+}
 
 bool LineSource::open(const std::string& path) {
   close();
@@ -70,7 +72,8 @@ bool LineSource::next(std::string& line) {
       lfKnown_ = true;
     }
     const void* cr = std::memchr(base + pos_, '\r', nextLf_ - pos_);
-    const std::size_t stop = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : nextLf_;
+    const std::size_t stop =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : nextLf_;
     if (text.size() < kMaxLine) {
       text.append(base + pos_, std::min(stop - pos_, kMaxLine - text.size()));
     }

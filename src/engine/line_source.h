@@ -39,11 +39,11 @@ class LineSource {
 
   int fd_ = -1;
   std::vector<char> buffer_;
-  std::size_t pos_ = 0;        ///< next unread byte
-  std::size_t end_ = 0;        ///< end of the bytes in the buffer
-  std::size_t nextLf_ = 0;     ///< where the next LF at or after pos_ stands (end_: none)
-  bool lfKnown_ = false;       ///< nextLf_ is valid for this block
-  bool exhausted_ = false;     ///< the file has no bytes beyond the buffer
+  std::size_t pos_ = 0;     ///< next unread byte
+  std::size_t end_ = 0;     ///< end of the bytes in the buffer
+  std::size_t nextLf_ = 0;  ///< where the next LF at or after pos_ stands (end_: none)
+  bool lfKnown_ = false;    ///< nextLf_ is valid for this block
+  bool exhausted_ = false;  ///< the file has no bytes beyond the buffer
   bool endOfFile_ = false;
   std::string scratch_;
 };

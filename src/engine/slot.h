@@ -52,16 +52,16 @@ struct GedFileSlot {
   std::string openedPath;   ///< the file actually opened on this system
   std::string displayName;  ///< `path` without its directories
   std::uint64_t fileSize = 0;
-  std::uint64_t lineNumber = 0;  ///< reads since the last rewind
-  std::string currentLine;       ///< the line read last, normalised
-  bool currentIsEndMark = false;  ///< `currentLine` is the end mark put in by the loader
+  std::uint64_t lineNumber = 0;    ///< reads since the last rewind
+  std::string currentLine;         ///< the line read last, normalised
+  bool currentIsEndMark = false;   ///< `currentLine` is the end mark put in by the loader
   bool lastReadDelivered = false;  ///< the last readLine found a line
   RecordBuffer cells;
 
   // The loaded record.
-  std::string recordId;          ///< kind letter and number, as "I123"
+  std::string recordId;  ///< kind letter and number, as "I123"
   RecordNumber recordNumber = 0;
-  bool atEndMark = false;        ///< the record in `cells` is the end mark
+  bool atEndMark = false;  ///< the record in `cells` is the end mark
   std::string personName;
   std::string refn;
   std::string marriageDate;
@@ -78,7 +78,9 @@ void allocateRecordBuffer(GedFileSlot& slot);
 void readLine(GedFileSlot& slot);
 
 /// True once a read of this slot has reached the end of its file.
-inline bool atEndOfFile(const GedFileSlot& slot) { return slot.stream.endOfFile(); }
+inline bool atEndOfFile(const GedFileSlot& slot) {
+  return slot.stream.endOfFile();
+}
 
 /// Back to the first line of the file that begins "0 @I"; ends the program when there is none.
 void rewindSlot(Session& session, GedFileSlot& slot);

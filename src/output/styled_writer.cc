@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t kNoteLimit = 87;
 
 // The number after the kind letter of a link line such as "1 FAMS @F12@".
-RecordNumber linkNumber(std::string_view line) { return readDigits(fromChar(line, 10)); }
+RecordNumber linkNumber(std::string_view line) {
+  return readDigits(fromChar(line, 10));
+}
 
 // Brother's Keeper: a PAF event note ("1 NOTE !BIRTH: ...") becomes the event again.
 struct EventNote {
@@ -25,10 +27,8 @@ struct EventNote {
 };
 
 constexpr EventNote kEventNotes[] = {
-    {" !BIRTH", "1 BIRT\n", 14, "2 SOUR "},
-    {" !CHRISTENING", "1 CHR\n", 20, ""},
-    {" !DEATH", "1 DEAT\n", 14, "2 SOUR "},
-    {" !BURIAL", "1 BURI\n", 15, "2 SOUR "},
+    {" !BIRTH", "1 BIRT\n", 14, "2 SOUR "}, {" !CHRISTENING", "1 CHR\n", 20, ""},
+    {" !DEATH", "1 DEAT\n", 14, "2 SOUR "}, {" !BURIAL", "1 BURI\n", 15, "2 SOUR "},
     {" !OCCUPATION", "", 19, "1 OCCU "},
 };
 
@@ -126,7 +126,8 @@ void writeStyledRecord(Session& session, GedFileSlot& slot, OutputFile& out, Out
             // The source's own sub-lines move up with it.
             if (beginsWith(cells[k + 1], "3")) {
               cells[k + 1][0] = '2';
-              if (k + 2 < cells.cells.size() && beginsWith(cells[k + 2], "3")) cells[k + 2][0] = '2';
+              if (k + 2 < cells.cells.size() && beginsWith(cells[k + 2], "3"))
+                cells[k + 2][0] = '2';
             }
             toPafNote(line, eventWord, loadedLength, out);
           }

@@ -119,10 +119,57 @@ constexpr std::array<const char*, 142> kHelpLines = {
     "   Q    - Quit\n",
     "!",
     // US_STATE_CODES
-    "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "DC", "FL", "GA", "HI", "ID", "IL", "IN",
-    "IA", "KS", "KY", "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH",
-    "NJ", "NM", "NY", "NC", "ND", "OH", "OK", "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT",
-    "VT", "VA", "WA", "WI", "WV", "WY",
+    "AL",
+    "AK",
+    "AZ",
+    "AR",
+    "CA",
+    "CO",
+    "CT",
+    "DE",
+    "DC",
+    "FL",
+    "GA",
+    "HI",
+    "ID",
+    "IL",
+    "IN",
+    "IA",
+    "KS",
+    "KY",
+    "LA",
+    "ME",
+    "MD",
+    "MA",
+    "MI",
+    "MN",
+    "MS",
+    "MO",
+    "MT",
+    "NE",
+    "NV",
+    "NH",
+    "NJ",
+    "NM",
+    "NY",
+    "NC",
+    "ND",
+    "OH",
+    "OK",
+    "OR",
+    "PA",
+    "RI",
+    "SC",
+    "SD",
+    "TN",
+    "TX",
+    "UT",
+    "VT",
+    "VA",
+    "WA",
+    "WI",
+    "WV",
+    "WY",
     "!",
 };
 
@@ -137,7 +184,9 @@ std::size_t blockStart(HelpBlock block) {
 
 }  // namespace
 
-std::span<const char* const> helpLines() { return kHelpLines; }
+std::span<const char* const> helpLines() {
+  return kHelpLines;
+}
 
 std::span<const char* const> helpBlockLines(HelpBlock block) {
   const std::size_t start = blockStart(block);

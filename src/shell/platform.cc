@@ -1,12 +1,12 @@
 #include "shell/platform.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 #include <vector>
 
 namespace tolven {
@@ -27,7 +27,7 @@ std::string clockText(std::time_t t) {
 namespace {
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -86,7 +86,7 @@ std::optional<std::string> resolvePath(const std::string& typed) {
 }
 
 bool isReadableFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 

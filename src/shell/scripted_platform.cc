@@ -33,7 +33,7 @@ int ScriptedPlatform::readKey() {
 }
 
 std::optional<std::uint64_t> ScriptedPlatform::fileSize(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }

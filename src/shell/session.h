@@ -19,11 +19,13 @@ struct ProgramExit {
   int code;
 };
 
-[[noreturn]] inline void endProgram(int code) { throw ProgramExit{code}; }
+[[noreturn]] inline void endProgram(int code) {
+  throw ProgramExit{code};
+}
 
 /// The values that field extraction fills for the record just looked at (shared by all slots).
 struct RecordValues {
-  int birthYear = 0;     ///< 0 no date, 1 a date without a usable year, else the year
+  int birthYear = 0;  ///< 0 no date, 1 a date without a usable year, else the year
   int deathYear = 0;
   int marriageYear = 0;
   std::string stateCodes;  ///< ">MA>NY": the US states named by the record's places

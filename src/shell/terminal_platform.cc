@@ -36,10 +36,10 @@ extern "C" void onTerminatingSignal(int sig) {
 
 // ANSI foreground codes for the sixteen console colours.
 const char* colourEscape(int colour) {
-  static const char* const kEscapes[16] = {
-      "\x1b[0;30m", "\x1b[0;34m", "\x1b[0;32m", "\x1b[0;36m", "\x1b[0;31m", "\x1b[0;35m",
-      "\x1b[0;33m", "\x1b[0m",    "\x1b[0;90m", "\x1b[0;94m", "\x1b[0;92m", "\x1b[0;96m",
-      "\x1b[0;91m", "\x1b[0;95m", "\x1b[0;93m", "\x1b[0;97m"};
+  static const char* const kEscapes[16] = {"\x1b[0;30m", "\x1b[0;34m", "\x1b[0;32m", "\x1b[0;36m",
+                                           "\x1b[0;31m", "\x1b[0;35m", "\x1b[0;33m", "\x1b[0m",
+                                           "\x1b[0;90m", "\x1b[0;94m", "\x1b[0;92m", "\x1b[0;96m",
+                                           "\x1b[0;91m", "\x1b[0;95m", "\x1b[0;93m", "\x1b[0;97m"};
   return kEscapes[colour & 15];
 }
 
@@ -65,7 +65,9 @@ void TerminalPlatform::clearScreen() {
   if (coloursOn_) out_ += "\x1b[2J\x1b[H";
 }
 
-void TerminalPlatform::setColour(int colour) { colour_ = colour; }
+void TerminalPlatform::setColour(int colour) {
+  colour_ = colour;
+}
 
 void TerminalPlatform::emitColour(int colour) {
   out_ += colourEscape(colour);
@@ -114,7 +116,9 @@ void TerminalPlatform::leaveKeyMode() {
 bool TerminalPlatform::inputReady(int millis) {
   if (inPos_ < in_.size()) return true;
   if (inputEnded_) return false;
-  struct pollfd p{STDIN_FILENO, POLLIN, 0};
+  struct pollfd p {
+    STDIN_FILENO, POLLIN, 0
+  };
   return ::poll(&p, 1, millis) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
@@ -181,10 +185,12 @@ int TerminalPlatform::readKey() {
   return 256 + (next < 0 ? 0 : next);
 }
 
-std::time_t TerminalPlatform::now() { return std::time(nullptr); }
+std::time_t TerminalPlatform::now() {
+  return std::time(nullptr);
+}
 
 std::optional<std::uint64_t> TerminalPlatform::fileSize(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }

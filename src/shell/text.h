@@ -31,7 +31,9 @@ inline bool contains(std::string_view text, std::string_view pattern) {
 }
 
 /// The character at position `k` (from 0), or the terminator 0 past the end.
-inline char charAt(std::string_view text, std::size_t k) { return k < text.size() ? text[k] : '\0'; }
+inline char charAt(std::string_view text, std::size_t k) {
+  return k < text.size() ? text[k] : '\0';
+}
 
 /// The first character of `text` upper-cased (ASCII), or 0 for an empty text.
 inline char firstUpper(std::string_view text) {

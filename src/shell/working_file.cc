@@ -7,7 +7,8 @@ namespace tolven {
 
 namespace {
 
-const char* const kDefaultPaths[] = {"\\geneal\\gedcom\\morvo-1.ged", "\\geneal\\gedcom\\morvo-2.ged"};
+const char* const kDefaultPaths[] = {"\\geneal\\gedcom\\morvo-1.ged",
+                                     "\\geneal\\gedcom\\morvo-2.ged"};
 
 // The path without its directories: everything up to the last "/" or "\" removed.
 std::string withoutDirectories(const std::string& path) {
@@ -49,7 +50,8 @@ int enterWorkingFile(Session& session, int slotIndex) {
     slot.path = path;
 
     const std::optional<std::string> found = resolvePath(typed);
-    const std::optional<std::uint64_t> size = found ? session.platform.fileSize(*found) : std::nullopt;
+    const std::optional<std::uint64_t> size =
+        found ? session.platform.fileSize(*found) : std::nullopt;
     slot.fileSize = size.value_or(0);
     if (!found || !isReadableFile(*found) || !slot.stream.open(*found)) {
       session.say("Error opening file %s\n", path.c_str());

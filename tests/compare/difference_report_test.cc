@@ -45,26 +45,14 @@ class DifferenceReportTest : public testutil::GedFixture {
 
   /// Writes the block for the range and gives what went into the report.
   std::string block(int first, int last) {
-    const std::string path = (dir.path() / "tlv.mm").string();
+    const std::string path = dir.pathOf("tlv.mm");
     {
       OutputFile report;
       EXPECT_TRUE(report.create(session, path.c_str(), "TLV.MM"));
       reportDifferences(session, first, last, report);
       EXPECT_TRUE(report.close(session));
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
-  void setNumbering(RecordNumber firstIndividual, RecordNumber firstFamily,
-                    std::vector<RecordNumber> missingIndividuals = {},
-                    std::vector<RecordNumber> missingFamilies = {}) {
-    session.numbering.firstNewIndividual = firstIndividual;
-    session.numbering.firstNewFamily = firstFamily;
-    session.numbering.missingIndividuals = std::move(missingIndividuals);
-    session.numbering.missingFamilies = std::move(missingFamilies);
+    return dir.read("tlv.mm");
   }
 };
 

@@ -21,46 +21,6 @@ namespace tolven::e2e {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = "/tmp/tolven-e2e-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::pathOf(std::string_view name) const {
-  return (fs::path(path_) / name).string();
-}
-
-std::string TempDir::write(std::string_view name, std::string_view bytes) const {
-  const fs::path file = fs::path(path_) / name;
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-  return file.string();
-}
-
-std::string TempDir::makeDir(std::string_view name) const {
-  const fs::path dir = fs::path(path_) / name;
-  fs::create_directories(dir);
-  return dir.string();
-}
-
-std::string TempDir::read(std::string_view name) const {
-  std::ifstream in(fs::path(path_) / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool TempDir::exists(std::string_view name) const {
-  std::error_code ignored;
-  return fs::exists(fs::path(path_) / name, ignored);
-}
-
 std::vector<std::string> tolvenEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env = {"TZ=UTC", "PATH=/usr/bin:/bin"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/slot.h"
-#include "engine/temp_dir.h"
 #include "shell/scripted_platform.h"
 #include "shell/session.h"
+#include "testutil/temp_dir.h"
 
 namespace tolven::testutil {
 
@@ -41,6 +41,16 @@ class GedFixture : public ::testing::Test {
     std::vector<std::string> lines;
     for (std::size_t k = 0; !slot.cells.at(k).empty(); ++k) lines.emplace_back(slot.cells.at(k));
     return lines;
+  }
+
+  /// Sets the first new numbers and the lists of skipped numbers of the comparison.
+  void setNumbering(RecordNumber firstIndividual, RecordNumber firstFamily,
+                    std::vector<RecordNumber> missingIndividuals = {},
+                    std::vector<RecordNumber> missingFamilies = {}) {
+    session.numbering.firstNewIndividual = firstIndividual;
+    session.numbering.firstNewFamily = firstFamily;
+    session.numbering.missingIndividuals = std::move(missingIndividuals);
+    session.numbering.missingFamilies = std::move(missingFamilies);
   }
 
   TempDir dir;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/temp_dir.h"
+#include "testutil/temp_dir.h"
 
 namespace tolven {
 namespace {

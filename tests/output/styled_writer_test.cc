@@ -38,8 +38,8 @@ class StyledWriterTest : public testutil::GedFixture {
   /// Writes the slot's record in the current style; gives the lines of "tlv.ged" and keeps
   /// what went to "tlv.mm" in `report`.
   Lines write(GedFileSlot& slot) {
-    const std::string ged = (dir.path() / "tlv.ged").string();
-    const std::string mm = (dir.path() / "tlv.mm").string();
+    const std::string ged = dir.pathOf("tlv.ged");
+    const std::string mm = dir.pathOf("tlv.mm");
     {
       OutputFile newRecords;
       OutputFile reportFile;
@@ -49,29 +49,13 @@ class StyledWriterTest : public testutil::GedFixture {
       EXPECT_TRUE(newRecords.close(session));
       EXPECT_TRUE(reportFile.close(session));
     }
-    report = contents(mm);
-    const std::string written = contents(ged);
+    report = dir.read("tlv.mm");
+    const std::string written = dir.read("tlv.ged");
     EXPECT_TRUE(written.empty() || written.back() == '\n') << "every line ends";
     Lines lines;
     std::istringstream in(written);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-  }
-
-  static std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
-  void setNumbering(RecordNumber firstIndividual, RecordNumber firstFamily,
-                    std::vector<RecordNumber> missingIndividuals = {},
-                    std::vector<RecordNumber> missingFamilies = {}) {
-    session.numbering.firstNewIndividual = firstIndividual;
-    session.numbering.firstNewFamily = firstFamily;
-    session.numbering.missingIndividuals = std::move(missingIndividuals);
-    session.numbering.missingFamilies = std::move(missingFamilies);
   }
 
   std::string report;
@@ -297,12 +281,12 @@ TEST_F(StyledWriterTest, KeptFamilyLinkIsWrittenUnchanged) {
 TEST_F(StyledWriterTest, NoReportFileGiven) {
   setNumbering(91, 40);
   GedFileSlot& slot = loadIndividual({"1 FAMS @F3@", "1 SEX F"});
-  const std::string ged = (dir.path() / "tlv.ged").string();
+  const std::string ged = dir.pathOf("tlv.ged");
   OutputFile newRecords;
   ASSERT_TRUE(newRecords.create(session, ged.c_str(), "TLV.GED"));
   writeStyledRecord(session, slot, newRecords, nullptr);
   ASSERT_TRUE(newRecords.close(session));
-  EXPECT_EQ(contents(ged), "0 @I7@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n");
+  EXPECT_EQ(dir.read("tlv.ged"), "0 @I7@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n");
 }
 
 }  // namespace
