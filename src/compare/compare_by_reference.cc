@@ -28,8 +28,10 @@ void comparePair(Session& session, OutputFile& report, Counts& counts) {
   const GedFileSlot& file1 = session.slot(0);
   const GedFileSlot& file2 = session.slot(1);
   for (std::size_t k = 1; k < static_cast<std::size_t>(kMaxRecordLines); ++k) {
-    const std::string_view a = file1.cells.recordLine(k);
-    const std::string_view b = file2.cells.recordLine(k);
+    // The walk goes on only while both lines hold text, so it never reaches the old lines
+    // that stand in the cells after a record's end.
+    const std::string_view a = file1.cells.at(k);
+    const std::string_view b = file2.cells.at(k);
     if (a.empty() && b.empty()) return;
     if (a == b) continue;
     if ((beginsWith(a, "1 FAMS") && beginsWith(b, "1 FAMS")) ||
