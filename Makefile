@@ -3,15 +3,22 @@
 # program on the bundled examples.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-asan test run format clean
+.PHONY: all deps configure tolven build build-asan test run format clean
 
-all: build
+all: tolven
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# The program alone.
+tolven: configure
+	@cmake --build build --target tolven -j $(JOBS)
+
+# The program and its tests.
+build: configure
 	@cmake --build build -j $(JOBS)
 
 build-asan: deps
@@ -22,7 +29,7 @@ test: build build-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: tolven
 	cd examples && PATH="$(CURDIR)/build:$$PATH" ../build/tolven
 
 format:
