@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "e2e/screens.h"
 #include "e2e/two_files.h"
 
 namespace tolven::e2e {
@@ -52,11 +53,6 @@ TEST(CompareFilesTest, IdenticalFilesGiveOnlyTheHeadAndTheTrailer) {
 TEST(CompareFilesTest, FilesWithoutIndividualsEndTheProgramWhenChosen) {
   const std::string headOnly = "0 HEAD\n1 CHAR ASCII\n0 TRLR\n";
   const std::string trailerOnly = "0 TRLR\n";
-  const std::string noIndividual =
-      "End-of-file encountered while searching for '0 @I'\n"
-      "This is probably not a GEDCOM file\n";
-  const std::string askNewest = "1. Enter path to the newest .GED or ?: ";
-  const std::string askOldest = "2. Enter path to the oldest .GED or ?: ";
   struct Case {
     const char* name;
     std::string newGed;
@@ -64,10 +60,10 @@ TEST(CompareFilesTest, FilesWithoutIndividualsEndTheProgramWhenChosen) {
     std::string screenEnd;
   };
   const Case cases[] = {
-      {"both files head only", headOnly, headOnly, askNewest + noIndividual},
-      {"both files trailer only", trailerOnly, trailerOnly, askNewest + noIndividual},
-      {"file 2 head only", kSmiths, headOnly, askNewest + askOldest + noIndividual},
-      {"file 2 trailer only", kSmiths, trailerOnly, askNewest + askOldest + noIndividual},
+      {"both files head only", headOnly, headOnly, kAskNewest + kNoIndividuals},
+      {"both files trailer only", trailerOnly, trailerOnly, kAskNewest + kNoIndividuals},
+      {"file 2 head only", kSmiths, headOnly, kAskNewest + kAskOldest + kNoIndividuals},
+      {"file 2 trailer only", kSmiths, trailerOnly, kAskNewest + kAskOldest + kNoIndividuals},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,14 +148,20 @@ RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pie
   return runWithInput(dir, in[0], in[1], pieces, pauseMs, extraEnv, timeoutMs);
 }
 
+std::string afterFirstLine(const std::string& text, const std::string& pattern,
+                           const std::string& what) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos) return "<no " + what + " line in: " + text + ">";
+  const std::string first = text.substr(0, end);
+  if (!std::regex_match(first, std::regex(pattern)))
+    return "<bad " + what + " line: " + first + ">";
+  return text.substr(end + 1);
+}
+
 std::string afterBanner(const std::string& output) {
-  static const std::regex kBanner(
-      "TOLVEN      - [A-Z][a-z]{2} [0-9]{2} [0-9]{4}  [0-9]{2}:[0-9]{2}:[0-9]{2}");
-  const std::size_t end = output.find('\n');
-  if (end == std::string::npos) return "<no banner line in: " + output + ">";
-  const std::string first = output.substr(0, end);
-  if (!std::regex_match(first, kBanner)) return "<bad banner line: " + first + ">";
-  return output.substr(end + 1);
+  return afterFirstLine(output,
+                        "TOLVEN      - [A-Z][a-z]{2} [0-9]{2} [0-9]{4}  [0-9]{2}:[0-9]{2}:[0-9]{2}",
+                        "banner");
 }
 
 }  // namespace tolven::e2e

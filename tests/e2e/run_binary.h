@@ -40,4 +40,10 @@ RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pie
 /// a comparison with the expected rest fails visibly.
 std::string afterBanner(const std::string& output);
 
+/// Checks that the first line of `text` matches `pattern` and returns what follows it; a
+/// missing or different first line gives a text that names `what`, so that a comparison
+/// with the expected rest fails visibly.
+std::string afterFirstLine(const std::string& text, const std::string& pattern,
+                           const std::string& what);
+
 }  // namespace tolven::e2e

@@ -68,13 +68,8 @@ inline std::string firstCommandScreen(const std::string& output) {
 /// Checks the first line of a "tlv.mm", the start-up clock ("Www Mmm dd hh:mm:ss yyyy"), and
 /// returns what follows it; a missing or malformed clock line gives a text that names it.
 inline std::string afterClockLine(const std::string& report) {
-  static const std::regex kClock(
-      "[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-  const std::size_t end = report.find('\n');
-  if (end == std::string::npos) return "<no clock line in: " + report + ">";
-  const std::string first = report.substr(0, end);
-  if (!std::regex_match(first, kClock)) return "<bad clock line: " + first + ">";
-  return report.substr(end + 1);
+  return afterFirstLine(
+      report, "[A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}", "clock");
 }
 
 // The C command's screens.
