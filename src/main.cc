@@ -1,8 +1,8 @@
 // TOLVEN: compares, verifies and translates GEDCOM files at a text console.
+#include "base/terminal_console.h"
 #include "shell/shell.h"
-#include "shell/terminal_platform.h"
 
 int main() {
-  tolven::TerminalPlatform console;
+  tolven::TerminalConsole console;
   return tolven::runProgram(console);
 }

@@ -1,9 +1,12 @@
 #include "browse/search.h"
 
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/help.h"
+#include "base/prompt.h"
+#include "base/text.h"
 #include "engine/loader.h"
-#include "shell/abort.h"
-#include "shell/help.h"
-#include "shell/session.h"
+#include "engine/slot.h"
 
 namespace tolven {
 
@@ -15,8 +18,7 @@ constexpr std::size_t kShownWidth = 78;
 enum class Shown { kDone, kQuit };
 
 bool recordMatches(const GedFileSlot& slot, const std::string& target) {
-  const std::size_t limit = std::min<std::size_t>(kMaxRecordLines, slot.cells.cells.size());
-  for (std::size_t k = 0; k < limit && !slot.cells[k].empty(); ++k) {
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
     if (contains(slot.cells[k], target)) return true;
   }
   return false;
@@ -24,11 +26,11 @@ bool recordMatches(const GedFileSlot& slot, const std::string& target) {
 
 // Shows the loaded record page by page: lines of 80 characters or more cut to 78 and "$", the
 // lines that hold the string in yellow, the file's name beside the level-0 line.
-Shown showRecord(Session& session, const GedFileSlot& slot, const std::string& target) {
+Shown showRecord(Console& console, const GedFileSlot& slot, const std::string& target) {
   int pageLines = 0;
   std::string shown;
-  const std::size_t limit = std::min<std::size_t>(kMaxRecordLines, slot.cells.cells.size());
-  for (std::size_t k = 0; k < limit && !slot.cells[k].empty(); ++k) {
+  std::string answer;
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
     const std::string& line = slot.cells[k];
     if (line.size() >= 80) {
       shown.assign(line, 0, kShownWidth);
@@ -38,19 +40,19 @@ Shown showRecord(Session& session, const GedFileSlot& slot, const std::string& t
     }
     if (++pageLines > kFirstPageLines) {
       pageLines = 0;
-      session.say("\nContinue (Y/N/Q) ");
-      session.ask(session.answer);
-      const char choice = firstUpper(session.answer);
+      console.say("\nContinue (Y/N/Q) ");
+      console.ask(answer);
+      const char choice = firstUpper(answer);
       if (choice == 'Q') return Shown::kQuit;
       if (choice == 'N') return Shown::kDone;
     }
-    session.colour(contains(shown, target) ? kYellow : kLightGrey);
+    console.colour(contains(shown, target) ? kYellow : kLightGrey);
     if (k == 0) {
-      session.sayColoured("%-40s ", shown.c_str());
-      session.colour(kLightGreen);
-      session.sayColoured("%s\n\r", slot.displayName.c_str());
+      console.sayColoured("%-40s ", shown.c_str());
+      console.colour(kLightGreen);
+      console.sayColoured("%s\n\r", slot.displayName.c_str());
     } else {
-      session.sayColoured("%s\n\r", shown.c_str());
+      console.sayColoured("%s\n\r", shown.c_str());
     }
   }
   return Shown::kDone;
@@ -58,14 +60,13 @@ Shown showRecord(Session& session, const GedFileSlot& slot, const std::string& t
 
 }  // namespace
 
-void searchCommand(Session& session) {
-  GedFileSlot& slot = session.working();
-  std::string target = session.commandText;
-  session.say("\n");
+void searchCommand(Console& console, GedFileSlot& slot, std::string target, bool noteLinesRead) {
+  console.say("\n");
+  std::string answer;
   for (;;) {  // a search begins
     long found = 0;
     if (target.empty()) {
-      session.say("We must have something to search for\n");
+      console.say("We must have something to search for\n");
       return;
     }
     if ((target[0] == 'i' || target[0] == 'f') && charAt(target, 1) >= '0' &&
@@ -77,12 +78,12 @@ void searchCommand(Session& session) {
     while (!newSearch) {
       if (lookForMatch) {
         for (;;) {
-          if (checkAbort(session)) return;
-          if (loadRecord(session, slot)) {
+          if (checkAbort(console)) return;
+          if (loadRecord(console, slot, noteLinesRead)) {
             if (found == 0) {
-              session.say("%s - not found\n", target.c_str());
+              console.say("%s - not found\n", target.c_str());
             } else {
-              session.say("End of File\n");
+              console.say("End of File\n");
             }
             return;
           }
@@ -90,32 +91,26 @@ void searchCommand(Session& session) {
         }
       }
       ++found;
-      if (showRecord(session, slot, target) == Shown::kQuit) return;
-      for (;;) {
-        session.sayColoured("\n\r");
-        session.say("Search again? (y/+/s/n/?): ");
-        session.ask(session.answer);
-        const char choice = firstUpper(session.answer);
-        if (choice == '?') {
-          showHelpBlock(session, HELP_SEARCH_AGAIN);
-          continue;
-        }
-        if (choice == 'S') {
-          target = session.answer.substr(1);
-          rewindSlot(session, slot);
-          newSearch = true;
-        } else if (choice == '+' || choice == '=') {
-          if (loadRecord(session, slot)) {
-            session.say("End of File\n");
-            return;
-          }
-          lookForMatch = false;
-        } else if (choice == 'Y') {
-          lookForMatch = true;
-        } else {
+      if (showRecord(console, slot, target) == Shown::kQuit) return;
+      askWithHelp(console, answer, HELP_SEARCH_AGAIN, [&] {
+        console.sayColoured("\n\r");
+        console.say("Search again? (y/+/s/n/?): ");
+      });
+      const char choice = firstUpper(answer);
+      if (choice == 'S') {
+        target = answer.substr(1);
+        rewindSlot(console, slot);
+        newSearch = true;
+      } else if (choice == '+' || choice == '=') {
+        if (loadRecord(console, slot, noteLinesRead)) {
+          console.say("End of File\n");
           return;
         }
-        break;
+        lookForMatch = false;
+      } else if (choice == 'Y') {
+        lookForMatch = true;
+      } else {
+        return;
       }
     }
   }

@@ -1,10 +1,12 @@
 #include "compare/compare_by_reference.h"
 
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/help.h"
+#include "base/output_file.h"
+#include "base/text.h"
 #include "engine/loader.h"
-#include "shell/abort.h"
-#include "shell/help.h"
-#include "shell/output_file.h"
-#include "shell/session.h"
+#include "engine/slot.h"
 
 namespace tolven {
 
@@ -16,33 +18,41 @@ struct Counts {
   int notFound = 0;
 };
 
-// Writes a finding both to the screen and to the report.
-void tell(Session& session, OutputFile& report, const std::string& text) {
-  session.say("%s", text.c_str());
-  report.write(text);
-}
+// The walks of one run: the console, both files and the report.
+struct Run {
+  Console& console;
+  GedFileSlot& file1;
+  GedFileSlot& file2;
+  OutputFile& report;
+  bool noteLinesRead;
+  Counts counts;
+
+  // Writes a finding both to the screen and to the report.
+  void tell(const std::string& text) {
+    console.say("%s", text.c_str());
+    report.write(text);
+  }
+  bool load(GedFileSlot& slot) { return loadRecord(console, slot, noteLinesRead); }
+};
 
 // Compares a matched pair from their second lines on; reports the first differing line.
 // Family links differ between two databases that number their families independently.
-void comparePair(Session& session, OutputFile& report, Counts& counts) {
-  const GedFileSlot& file1 = session.slot(0);
-  const GedFileSlot& file2 = session.slot(1);
+void comparePair(Run& run) {
+  const GedFileSlot& file1 = run.file1;
+  const GedFileSlot& file2 = run.file2;
   for (std::size_t k = 1; k < static_cast<std::size_t>(kMaxRecordLines); ++k) {
-    // The walk goes on only while both lines hold text, so it never reaches the old lines
-    // that stand in the cells after a record's end.
-    const std::string_view a = file1.cells.at(k);
-    const std::string_view b = file2.cells.at(k);
+    const std::string_view a = file1.line(k);
+    const std::string_view b = file2.line(k);
     if (a.empty() && b.empty()) return;
     if (a == b) continue;
-    if ((beginsWith(a, "1 FAMS") && beginsWith(b, "1 FAMS")) ||
-        (beginsWith(a, "1 FAMC") && beginsWith(b, "1 FAMC"))) {
+    if ((a.starts_with("1 FAMS") && b.starts_with("1 FAMS")) ||
+        (a.starts_with("1 FAMC") && b.starts_with("1 FAMC"))) {
       continue;
     }
-    tell(session, report,
-         strFormat("%s - %-5s Line %3d   %s   !=   %-5s %s\n", file2.refn.c_str(),
-                   file1.recordId.c_str(), static_cast<int>(k + 1), file1.displayName.c_str(),
-                   file2.recordId.c_str(), file2.displayName.c_str()));
-    ++counts.misCompares;
+    run.tell(strFormat("%s - %-5s Line %3d   %s   !=   %-5s %s\n", file2.refn.c_str(),
+                       file1.recordId.c_str(), static_cast<int>(k + 1), file1.displayName.c_str(),
+                       file2.recordId.c_str(), file2.displayName.c_str()));
+    ++run.counts.misCompares;
     return;
   }
 }
@@ -51,23 +61,21 @@ enum class Search { kFound, kNotFound, kStop };
 
 // Looks in file 1, from where its reading stands, for the reference number of file 2's
 // record; searches once more from file 1's top before giving up.
-Search searchFile1(Session& session, OutputFile& report, Counts& counts, const std::string& label,
-                   bool& searchFromTop) {
-  GedFileSlot& file1 = session.slot(0);
-  const GedFileSlot& file2 = session.slot(1);
+Search searchFile1(Run& run, const std::string& label, bool& searchFromTop) {
+  GedFileSlot& file1 = run.file1;
+  const GedFileSlot& file2 = run.file2;
   for (;;) {
-    if (checkAbort(session)) return Search::kStop;
-    if (loadRecord(session, file1)) {
-      reportUnexpectedEnd(session, file1);
-      session.say("We found the EOF before finding the families\n");
+    if (checkAbort(run.console)) return Search::kStop;
+    if (run.load(file1)) {
+      reportUnexpectedEnd(run.console, file1);
+      run.console.say("We found the EOF before finding the families\n");
       return Search::kStop;
     }
-    if (beginsWith(file1.recordId, "F")) {
-      rewindSlot(session, file1);
+    if (file1.recordId.starts_with("F")) {
+      rewindSlot(run.console, file1);
       if (searchFromTop) {
-        tell(session, report,
-             strFormat("%sNot found in %s\n", label.c_str(), file1.displayName.c_str()));
-        ++counts.notFound;
+        run.tell(strFormat("%sNot found in %s\n", label.c_str(), file1.displayName.c_str()));
+        ++run.counts.notFound;
         return Search::kNotFound;
       }
       searchFromTop = true;
@@ -81,65 +89,65 @@ Search searchFile1(Session& session, OutputFile& report, Counts& counts, const s
 
 }  // namespace
 
-void compareByReference(Session& session) {
-  GedFileSlot& file1 = session.slot(0);
-  GedFileSlot& file2 = session.slot(1);
+void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2,
+                        const std::string& startClockText, bool noteLinesRead) {
   if (file1.path == file2.path) {
-    showHelpBlock(session, HELP_DIFFERENT_FILES);
+    showHelpBlock(console, HELP_DIFFERENT_FILES);
     return;
   }
   file1.recordId.clear();
   file2.recordId.clear();
-  session.say("\nCompare by reference number\n");
+  console.say("\nCompare by reference number\n");
 
   OutputFile report;
-  if (!report.create(session, "tlv.mm", "TLV.MM")) return;
-  report.print("%s   Compare by Reference Number\n", session.startClockText.c_str());
+  if (!report.create(console, "tlv.mm", "TLV.MM")) return;
+  report.print("%s   Compare by Reference Number\n", startClockText.c_str());
   report.print("%s   is a subset of   %s\n\n", file2.displayName.c_str(),
                file1.displayName.c_str());
 
-  Counts counts;
+  Run run{console, file1, file2, report, noteLinesRead, {}};
+  Counts& counts = run.counts;
   bool searchFromTop = true;
   RecordNumber lastNumber = 0;
   for (;;) {
-    if (checkAbort(session)) break;
-    if (loadRecord(session, file2)) {
-      reportUnexpectedEnd(session, file2);
-      report.close(session);
-      session.say("We found the EOF before finding the families\n");
+    if (checkAbort(console)) break;
+    if (run.load(file2)) {
+      reportUnexpectedEnd(console, file2);
+      report.close(console);
+      console.say("We found the EOF before finding the families\n");
       return;
     }
-    if (beginsWith(file2.recordId, "F")) break;
+    if (file2.recordId.starts_with("F")) break;
     const std::string label =
         strFormat("%-5s - %-35s - ", file2.recordId.c_str(), file2.personName.c_str());
     if (file2.refn.empty()) {
-      tell(session, report, label + "No reference number\n");
+      run.tell(label + "No reference number\n");
       ++counts.missing;
       continue;
     }
     if (lastNumber > file2.recordNumber) {
-      rewindSlot(session, file1);
+      rewindSlot(console, file1);
       searchFromTop = true;
       lastNumber = 0;
     } else {
       lastNumber = file2.recordNumber;
     }
-    const Search found = searchFile1(session, report, counts, label, searchFromTop);
+    const Search found = searchFile1(run, label, searchFromTop);
     if (found == Search::kStop) {
-      report.close(session);
+      report.close(console);
       return;
     }
-    if (found == Search::kFound) comparePair(session, report, counts);
+    if (found == Search::kFound) comparePair(run);
   }
 
-  if (!report.close(session)) return;
+  if (!report.close(console)) return;
   if (counts.misCompares > 0 || counts.missing > 0 || counts.notFound > 0) {
-    session.say("\nDifferences are listed in file TLV.MM\n");
+    console.say("\nDifferences are listed in file TLV.MM\n");
   }
-  if (counts.misCompares > 0) session.say("   %5d mis-compares\n", counts.misCompares);
-  if (counts.missing > 0) session.say("   %5d reference numbers missing\n", counts.missing);
+  if (counts.misCompares > 0) console.say("   %5d mis-compares\n", counts.misCompares);
+  if (counts.missing > 0) console.say("   %5d reference numbers missing\n", counts.missing);
   if (counts.notFound > 0) {
-    session.say("   %5d not found in %s\n", counts.notFound, file1.displayName.c_str());
+    console.say("   %5d not found in %s\n", counts.notFound, file1.displayName.c_str());
   }
 }
 

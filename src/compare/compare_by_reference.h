@@ -1,12 +1,17 @@
 // The N command: check through the REFN lines that file 2 is a subset of file 1.
 #pragma once
 
+#include <string>
+
 namespace tolven {
 
-struct Session;
+class Console;
+struct GedFileSlot;
 
 /// For every individual of file 2, finds the individual of file 1 with the same reference
-/// number and compares the two records; reports in "tlv.mm" and on the screen.
-void compareByReference(Session& session);
+/// number and compares the two records; reports in "tlv.mm" (headed by `startClockText`) and
+/// on the screen.
+void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2,
+                        const std::string& startClockText, bool noteLinesRead);
 
 }  // namespace tolven

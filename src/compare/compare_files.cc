@@ -1,14 +1,19 @@
 #include "compare/compare_files.h"
 
+#include <cinttypes>
 #include <tuple>
 
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/help.h"
+#include "base/output_file.h"
+#include "base/prompt.h"
+#include "base/text.h"
 #include "compare/difference_report.h"
+#include "compare/new_numbering.h"
+#include "engine/fields.h"
 #include "engine/loader.h"
-#include "output/styled_writer.h"
-#include "shell/abort.h"
-#include "shell/help.h"
-#include "shell/output_file.h"
-#include "shell/session.h"
+#include "engine/slot.h"
 
 namespace tolven {
 
@@ -36,128 +41,123 @@ RecordNumber typedNumber(const std::string& answer, char kindLetter) {
 }
 
 // The questions before the walk. False when the command ends without writing a file.
-bool askQuestions(Session& session, char textAfterC) {
-  session.say("\nCompare two GEDCOM files\n");
-  if (session.slot(0).path == session.slot(1).path) {
-    showHelpBlock(session, HELP_DIFFERENT_FILES);
+bool askQuestions(Console& console, const GedFileSlot& file1, GedFileSlot& file2,
+                  CompareSettings& settings, char textAfterC) {
+  console.say("\nCompare two GEDCOM files\n");
+  if (file1.path == file2.path) {
+    showHelpBlock(console, HELP_DIFFERENT_FILES);
     return false;
   }
-  askDestinationStyle(session);
-  for (;;) {
-    session.say("Do you want to ignore the REFN lines? (Y/N/?) ");
-    session.ask(session.answer);
-    if (!beginsWith(session.answer, "?")) break;
-    showHelpBlock(session, HELP_IGNORE_REFN);
-  }
-  session.ignoreRefnLines = firstUpper(session.answer) == 'Y';
-  session.say("\n");
+  settings.destinationStyle = askDestinationStyle(console);
+  std::string answer;
+  askWithHelp(console, answer, HELP_IGNORE_REFN, "Do you want to ignore the REFN lines? (Y/N/?) ");
+  settings.ignoreRefnLines = firstUpper(answer) == 'Y';
+  console.say("\n");
 
-  NewNumbering& numbering = session.numbering;
-  if (textAfterC == '\0') return findNewNumbers(session) == 0;
-  session.say("\n   Enter starting New Individual: ");
-  session.ask(session.answer);
-  if (session.answer.empty()) return false;
-  numbering.firstNewIndividual = typedNumber(session.answer, 'I');
-  session.say("   Enter starting New Family    : ");
-  session.ask(session.answer);
-  if (session.answer.empty()) return false;
-  session.say("\n");
-  numbering.firstNewFamily = typedNumber(session.answer, 'F');
+  NewNumbering& numbering = settings.numbering;
+  if (textAfterC == '\0') return findNewNumbers(console, file2, numbering) == 0;
+  console.say("\n   Enter starting New Individual: ");
+  console.ask(answer);
+  if (answer.empty()) return false;
+  numbering.firstNewIndividual = typedNumber(answer, 'I');
+  console.say("   Enter starting New Family    : ");
+  console.ask(answer);
+  if (answer.empty()) return false;
+  console.say("\n");
+  numbering.firstNewFamily = typedNumber(answer, 'F');
   return numbering.firstNewIndividual != 0 && numbering.firstNewFamily != 0;
 }
 
 }  // namespace
 
-ChangedRange compareLoadedPair(Session& session) {
-  const RecordBuffer& a = session.slot(0).cells;
-  const RecordBuffer& b = session.slot(1).cells;
+ChangedRange compareLoadedPair(const GedFileSlot& file1, const GedFileSlot& file2,
+                               bool ignoreRefnLines, RecordNumber firstNewFamily) {
   ChangedRange range;
   std::size_t j = 0;
   std::size_t i = 0;
   while (j < static_cast<std::size_t>(kMaxRecordLines)) {
-    if (session.ignoreRefnLines) {
-      if (contains(a.at(j), " REFN ")) ++j;
-      if (contains(b.at(i), " REFN ")) ++i;
+    if (ignoreRefnLines) {
+      if (contains(file1.line(j), " REFN ")) ++j;
+      if (contains(file2.line(i), " REFN ")) ++i;
     }
-    const std::string_view line = a.at(j);
-    bool changed = line != b.at(i);
+    const std::string_view line = file1.line(j);
+    const std::string_view other = file2.line(i);
+    bool changed = line != other;
     // A link to a new family always counts as a change.
-    if (beginsWith(line, "1 FAM") &&
-        readDigits(fromChar(line, 10)) >= session.numbering.firstNewFamily) {
-      changed = true;
-    }
+    if (line.starts_with("1 FAM") && linkNumber(line) >= firstNewFamily) changed = true;
     if (changed) {
       if (range.first == 0) range.first = static_cast<int>(j);
       range.last = static_cast<int>(j);
     }
-    if (line.empty() || b.at(i).empty()) break;
+    if (line.empty() || other.empty()) break;
     ++j;
     ++i;
   }
   return range;
 }
 
-void compareTwoFiles(Session& session, char textAfterC) {
-  if (!askQuestions(session, textAfterC)) return;
+void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
+                     CompareSettings& settings, const std::string& startClockText,
+                     bool noteLinesRead, char textAfterC) {
+  if (!askQuestions(console, file1, file2, settings, textAfterC)) return;
 
   OutputFile report;
   OutputFile newRecords;
-  if (!report.create(session, "tlv.mm", "TLV.MM")) return;
-  if (!newRecords.create(session, "tlv.ged", "TLV.GED")) return;
-  const NewNumbering& numbering = session.numbering;
-  report.print("%s   New Individuals = I%llu   New Families = F%llu\n\n",
-               session.startClockText.c_str(),
-               static_cast<unsigned long long>(numbering.firstNewIndividual),
-               static_cast<unsigned long long>(numbering.firstNewFamily));
-  session.say("   Starting the comparison\n");
+  if (!report.create(console, "tlv.mm", "TLV.MM")) return;
+  if (!newRecords.create(console, "tlv.ged", "TLV.GED")) return;
+  const NewNumbering& numbering = settings.numbering;
+  const DestinationStyle style = settings.destinationStyle;
+  report.print("%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n",
+               startClockText.c_str(), numbering.firstNewIndividual, numbering.firstNewFamily);
+  console.say("   Starting the comparison\n");
 
-  GedFileSlot& file1 = session.slot(0);
-  GedFileSlot& file2 = session.slot(1);
-  loadRecord(session, file1);
-  loadRecord(session, file2);
+  auto load = [&](GedFileSlot& slot) { loadRecord(console, slot, noteLinesRead); };
+  load(file1);
+  load(file2);
   for (;;) {
-    if (checkAbort(session)) break;
+    if (checkAbort(console)) break;
     if (file1.atEndMark && file2.atEndMark) break;
     if (report.failed() || newRecords.failed()) break;
     const auto key1 = walkKey(file1);
     const auto key2 = walkKey(file2);
     if (isNewRecord(file1, numbering)) {
-      writeStyledRecord(session, file1, newRecords, &report);
-      if (key2 == key1) loadRecord(session, file2);
-      loadRecord(session, file1);
+      writeStyledRecord(file1, style, numbering, newRecords, &report);
+      if (key2 == key1) load(file2);
+      load(file1);
     } else if (key1 == key2) {
-      const ChangedRange range = compareLoadedPair(session);
-      if (range.first != 0) reportDifferences(session, range.first, range.last, report);
-      loadRecord(session, file1);
-      loadRecord(session, file2);
+      const ChangedRange range =
+          compareLoadedPair(file1, file2, settings.ignoreRefnLines, numbering.firstNewFamily);
+      if (range.first != 0) {
+        reportDifferences(file1, file2, numbering, range.first, range.last, report);
+      }
+      load(file1);
+      load(file2);
     } else if (key2 < key1) {
-      for (std::size_t k = 0; k < file2.cells.cells.size() && !file2.cells[k].empty(); ++k) {
+      for (std::size_t k = 0; k < file2.lineCount; ++k) {
         if (contains(file2.cells[k], "1 NAME")) {
-          report.print("\n%llu - %-35s - deleted\n",
-                       static_cast<unsigned long long>(file2.recordNumber),
+          report.print("\n%" PRIu64 " - %-35s - deleted\n", file2.recordNumber,
                        file2.personName.c_str());
         }
       }
-      loadRecord(session, file2);
+      load(file2);
     } else {
       if (!file1.personName.empty()) {
-        report.print("\n%llu - %-35s - inserted in empty slot\n",
-                     static_cast<unsigned long long>(file1.recordNumber), file1.personName.c_str());
+        report.print("\n%" PRIu64 " - %-35s - inserted in empty slot\n", file1.recordNumber,
+                     file1.personName.c_str());
       } else {
-        report.print("\n%llu - new family inserted in empty slot\n",
-                     static_cast<unsigned long long>(file1.recordNumber));
+        report.print("\n%" PRIu64 " - new family inserted in empty slot\n", file1.recordNumber);
       }
-      writeStyledRecord(session, file1, newRecords, &report);
-      loadRecord(session, file1);
+      writeStyledRecord(file1, style, numbering, newRecords, &report);
+      load(file1);
     }
   }
 
-  const bool reportWritten = report.close(session);
+  const bool reportWritten = report.close(console);
   newRecords.write("0 TRLR\n");
-  const bool recordsWritten = newRecords.close(session);
+  const bool recordsWritten = newRecords.close(console);
   if (!reportWritten || !recordsWritten) return;
-  session.say("   Comparison complete\n");
-  showHelpBlock(session, HELP_COMPARE_OUTPUTS);
+  console.say("   Comparison complete\n");
+  showHelpBlock(console, HELP_COMPARE_OUTPUTS);
 }
 
 }  // namespace tolven

@@ -1,13 +1,31 @@
 // The C command: compare the newest and the oldest copy of a database.
 #pragma once
 
+#include <string>
+
+#include "engine/new_numbering.h"
+#include "output/styled_writer.h"
+
 namespace tolven {
 
-struct Session;
+class Console;
+struct GedFileSlot;
 
-/// Runs the comparison; `textAfterC` is the first character typed after the C (0 for none),
-/// which makes the command ask for the first new numbers instead of finding them.
-void compareTwoFiles(Session& session, char textAfterC);
+/// What the comparison keeps from one run to the next: the destination style, the REFN
+/// answer and the numbering.
+struct CompareSettings {
+  DestinationStyle destinationStyle = kNoStyle;
+  bool ignoreRefnLines = false;
+  NewNumbering numbering;
+};
+
+/// Runs the comparison of file 1 with file 2 (both rewound to their first individual);
+/// `textAfterC` is the first character typed after the C (0 for none), which makes the
+/// command ask for the first new numbers instead of finding them. `startClockText` heads the
+/// report.
+void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
+                     CompareSettings& settings, const std::string& startClockText,
+                     bool noteLinesRead, char textAfterC);
 
 /// Where two paired records differ: cell positions in file 1's record; first 0 means no
 /// difference.
@@ -16,7 +34,10 @@ struct ChangedRange {
   int last = 0;
 };
 
-/// Compares the records loaded in slots 0 and 1 line by line.
-ChangedRange compareLoadedPair(Session& session);
+/// Compares two paired records line by line. With `ignoreRefnLines` a REFN line on either
+/// side is passed over; a link to a family numbered `firstNewFamily` or above always counts
+/// as a change.
+ChangedRange compareLoadedPair(const GedFileSlot& file1, const GedFileSlot& file2,
+                               bool ignoreRefnLines, RecordNumber firstNewFamily);
 
 }  // namespace tolven

@@ -1,7 +1,10 @@
 #include "compare/new_numbering.h"
 
-#include "shell/abort.h"
-#include "shell/session.h"
+#include <cinttypes>
+
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/text.h"
 
 namespace tolven {
 
@@ -31,18 +34,16 @@ RecordNumber plusOne(RecordNumber n) {
 
 }  // namespace
 
-int findNewNumbers(Session& session) {
-  session.say("   Finding new individual & family numbers\n");
-  NewNumbering& numbering = session.numbering;
+int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering) {
+  console.say("   Finding new individual & family numbers\n");
   numbering.missingIndividuals.clear();
   numbering.missingFamilies.clear();
   numbering.firstNewIndividual = numbering.firstNewFamily = 0;
   KindScan individuals{numbering.firstNewIndividual, numbering.missingIndividuals};
   KindScan families{numbering.firstNewFamily, numbering.missingFamilies};
 
-  GedFileSlot& file2 = session.slot(1);
   for (;;) {
-    if (checkAbort(session)) return 1;
+    if (checkAbort(console)) return 1;
     const std::string& line = file2.currentLine;
     if (charAt(line, 2) == '@') {
       const RecordNumber number = readDigits(fromChar(line, 5));
@@ -57,17 +58,15 @@ int findNewNumbers(Session& session) {
   }
 
   if (!families.seen) {
-    reportUnexpectedEnd(session, file2);
-    session.say("We found the EOF before finding the families\n");
+    reportUnexpectedEnd(console, file2);
+    console.say("We found the EOF before finding the families\n");
     return 1;
   }
   numbering.firstNewIndividual = plusOne(numbering.firstNewIndividual);
   numbering.firstNewFamily = plusOne(numbering.firstNewFamily);
-  session.say("   New individuals start at I%llu\n",
-              static_cast<unsigned long long>(numbering.firstNewIndividual));
-  session.say("   New families    start at F%llu\n",
-              static_cast<unsigned long long>(numbering.firstNewFamily));
-  rewindSlot(session, file2);
+  console.say("   New individuals start at I%" PRIu64 "\n", numbering.firstNewIndividual);
+  console.say("   New families    start at F%" PRIu64 "\n", numbering.firstNewFamily);
+  rewindSlot(console, file2);
   return 0;
 }
 

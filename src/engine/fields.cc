@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/loader.h"
-#include "shell/help.h"
-#include "shell/session.h"
+#include "base/help.h"
+#include "base/text.h"
+#include "engine/slot.h"
 
 namespace tolven {
 
@@ -60,29 +60,31 @@ bool isFamilyMemberLine(std::string_view line) {
   return contains(line, "1 HUSB") || contains(line, "1 WIFE") || contains(line, "1 CHIL");
 }
 
-void extractFields(Session& session, GedFileSlot& slot, bool withPlaces) {
-  RecordValues& values = session.values;
+std::uint64_t linkNumber(std::string_view line) {
+  return readDigits(fromChar(line, 10));
+}
+
+void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
   values.birthYear = values.deathYear = values.marriageYear = 0;
   slot.birthDate.clear();
   slot.deathDate.clear();
   slot.marriageDate.clear();
 
   RecordBuffer& cells = slot.cells;
-  const std::size_t limit = std::min<std::size_t>(kMaxRecordLines, cells.cells.size() - 1);
-  for (std::size_t k = 0; k < limit && !cells[k].empty(); ++k) {
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
     std::string* date = nullptr;
     if (cells[k] == "1 BIRT") date = &slot.birthDate;
     if (cells[k] == "1 DEAT") date = &slot.deathDate;
     if (cells[k] == "1 MARR") date = &slot.marriageDate;
-    if (date != nullptr && contains(cells[k + 1], "2 DATE "))
+    if (date != nullptr && contains(slot.line(k + 1), "2 DATE "))
       date->assign(fromChar(cells[k + 1], 8));
   }
   if (!withPlaces) return;
 
   values.stateCodes.clear();
   std::string word;
-  for (std::size_t k = 0; k < limit && !cells[k].empty(); ++k) {
-    if (!beginsWith(cells[k], "2 PLAC")) continue;
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
+    if (!cells[k].starts_with("2 PLAC")) continue;
     const std::string_view last = lastWordOfPlace(cells[k], word);
     if (isStateCode(last) && !contains(values.stateCodes, last) && values.stateCodes.size() <= 21) {
       values.stateCodes += '>';

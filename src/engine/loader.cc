@@ -1,8 +1,12 @@
 #include "engine/loader.h"
 
+#include <cinttypes>
 #include <limits>
 
-#include "shell/session.h"
+#include "base/console.h"
+#include "base/program_exit.h"
+#include "base/text.h"
+#include "engine/slot.h"
 
 namespace tolven {
 
@@ -19,40 +23,40 @@ void readNext(GedFileSlot& slot) {
   if (!slot.lastReadDelivered) putEndMark(slot);
 }
 
-[[noreturn]] void recordTooLong(Session& session, const GedFileSlot& slot) {
-  session.say("File %s - more than %d lines\n", slot.displayName.c_str(), kMaxRecordLines);
-  for (std::size_t k = 0; k < 20; ++k) session.say("%s\n", slot.cells[k].c_str());
+[[noreturn]] void recordTooLong(Console& console, const GedFileSlot& slot) {
+  console.say("File %s - more than %d lines\n", slot.displayName.c_str(), kMaxRecordLines);
+  for (std::size_t k = 0; k < 20; ++k) console.say("%s\n", slot.cells[k].c_str());
   endProgram(1);
 }
 
 }  // namespace
 
-bool loadRecord(Session& session, GedFileSlot& slot) {
+bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
   slot.refn.clear();
   slot.personName.clear();
   slot.birthDate.clear();
   slot.deathDate.clear();
   slot.marriageDate.clear();
-  session.values.birthYear = session.values.deathYear = session.values.marriageYear = 0;
 
   RecordBuffer& cells = slot.cells;
   for (std::size_t i = 0;; ++i) {
-    if (i == static_cast<std::size_t>(kMaxRecordLines)) recordTooLong(session, slot);
+    if (i == static_cast<std::size_t>(kMaxRecordLines)) recordTooLong(console, slot);
     cells[i] = slot.currentLine;
     if (i == 0) slot.atEndMark = slot.currentIsEndMark;
     cells[i + 1].clear();
+    slot.lineCount = i + 1;
 
     readNext(slot);
     if (contains(slot.currentLine, " REFN ")) slot.refn.assign(fromChar(slot.currentLine, 8));
     // Level-1 notes and their continuation lines are left out when NOTE lines are ignored.
-    while (!session.noteLinesRead && beginsWith(slot.currentLine, "1 NOTE ")) {
+    while (!noteLinesRead && slot.currentLine.starts_with("1 NOTE ")) {
       do {
         readNext(slot);
       } while (contains(slot.currentLine, " CONT "));
     }
     if (slot.currentLine.empty()) {
-      session.say("Unexpected Null line at line %llu in File %s\n",
-                  static_cast<unsigned long long>(slot.lineNumber), slot.displayName.c_str());
+      console.say("Unexpected Null line at line %" PRIu64 " in File %s\n", slot.lineNumber,
+                  slot.displayName.c_str());
     }
     if (slot.currentLine.empty() || slot.currentLine == "0 TRLR") putEndMark(slot);
     if (charAt(slot.currentLine, 2) == '@') break;
@@ -64,7 +68,7 @@ bool loadRecord(Session& session, GedFileSlot& slot) {
   slot.recordId.assign(head, idStart, at == std::string::npos ? std::string::npos : at - idStart);
   slot.recordNumber = slot.atEndMark ? std::numeric_limits<RecordNumber>::max()
                                      : readNumber(fromChar(slot.recordId, 2));
-  if (beginsWith(slot.recordId, "I")) slot.personName.assign(fromChar(cells[1], 8));
+  if (slot.recordId.starts_with("I")) slot.personName.assign(fromChar(cells[1], 8));
   return slot.atEndMark;
 }
 

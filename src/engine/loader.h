@@ -3,7 +3,7 @@
 
 namespace tolven {
 
-struct Session;
+class Console;
 struct GedFileSlot;
 
 /// The most lines a record may have.
@@ -11,7 +11,8 @@ inline constexpr int kMaxRecordLines = 350;
 
 /// Loads the next record of the slot with all its lines into its cells and sets its record
 /// fields. Returns true when the record loaded is the end mark, which stands in for the
-/// trailer, for an empty line, and for the end of a file that has no trailer.
-bool loadRecord(Session& session, GedFileSlot& slot);
+/// trailer, for an empty line, and for the end of a file that has no trailer. While
+/// `noteLinesRead` is off, level-1 notes and their continuation lines are left out.
+bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead);
 
 }  // namespace tolven

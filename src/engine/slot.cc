@@ -1,6 +1,8 @@
 #include "engine/slot.h"
 
-#include "shell/session.h"
+#include "base/console.h"
+#include "base/program_exit.h"
+#include "base/text.h"
 
 namespace tolven {
 
@@ -26,10 +28,7 @@ void normaliseLine(std::string& line) {
     const std::size_t blank = line.find(' ', 6);
     line.erase(6, blank == std::string::npos ? std::string::npos : blank - 6);
   }
-  for (std::size_t k = 2; k < 6 && k < line.size(); ++k) {
-    char& c = line[k];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (std::size_t k = 2; k < 6 && k < line.size(); ++k) line[k] = asciiUpper(line[k]);
 }
 
 void readLine(GedFileSlot& slot) {
@@ -41,28 +40,22 @@ void readLine(GedFileSlot& slot) {
   ++slot.lineNumber;
 }
 
-void rewindSlot(Session& session, GedFileSlot& slot) {
+void rewindSlot(Console& console, GedFileSlot& slot) {
   slot.stream.rewind();
   slot.lineNumber = 0;
   for (;;) {
     readLine(slot);
-    if (atEndOfFile(slot) && !(slot.lastReadDelivered && beginsWith(slot.currentLine, "0 @I"))) {
-      session.say("End-of-file encountered while searching for '0 @I'\n");
-      session.say("This is probably not a GEDCOM file\n");
+    if (atEndOfFile(slot) && !(slot.lastReadDelivered && slot.currentLine.starts_with("0 @I"))) {
+      console.say("End-of-file encountered while searching for '0 @I'\n");
+      console.say("This is probably not a GEDCOM file\n");
       endProgram(0);
     }
-    if (beginsWith(slot.currentLine, "0 @I")) return;
+    if (slot.currentLine.starts_with("0 @I")) return;
   }
 }
 
-void reportUnexpectedEnd(Session& session, const GedFileSlot& slot) {
-  session.say("\nUnexpected End-of-File found in file %s\n", slot.displayName.c_str());
-}
-
-long indexOf(std::string_view text, std::string_view pattern) {
-  if (text.empty()) return -1;
-  const std::size_t at = text.find(pattern);
-  return at == std::string_view::npos ? -1 : static_cast<long>(at);
+void reportUnexpectedEnd(Console& console, const GedFileSlot& slot) {
+  console.say("\nUnexpected End-of-File found in file %s\n", slot.displayName.c_str());
 }
 
 }  // namespace tolven

@@ -11,7 +11,7 @@
 
 namespace tolven {
 
-struct Session;
+class Console;
 
 /// Record numbers are read as wide unsigned numbers that saturate.
 using RecordNumber = std::uint64_t;
@@ -33,14 +33,6 @@ struct RecordBuffer {
   std::string_view at(std::size_t k) const {
     return k < cells.size() ? std::string_view(cells[k]) : std::string_view();
   }
-  /// Line k of the loaded record, or an empty text when the record is shorter (the cells
-  /// after the record's end still hold lines of earlier records).
-  std::string_view recordLine(std::size_t k) const {
-    for (std::size_t j = 0; j < k; ++j) {
-      if (at(j).empty()) return std::string_view();
-    }
-    return at(k);
-  }
 };
 
 /// The reading state of one working file. Slot 0 is file 1 (the newest), slot 1 file 2 (the
@@ -59,7 +51,8 @@ struct GedFileSlot {
   RecordBuffer cells;
 
   // The loaded record.
-  std::string recordId;  ///< kind letter and number, as "I123"
+  std::size_t lineCount = 0;  ///< lines of the loaded record: cells 0 to lineCount - 1
+  std::string recordId;       ///< kind letter and number, as "I123"
   RecordNumber recordNumber = 0;
   bool atEndMark = false;  ///< the record in `cells` is the end mark
   std::string personName;
@@ -67,6 +60,12 @@ struct GedFileSlot {
   std::string marriageDate;
   std::string deathDate;
   std::string birthDate;
+
+  /// Line k of the loaded record, or an empty text past its last line (the cells after the
+  /// record's end cell still hold lines of earlier records).
+  std::string_view line(std::size_t k) const {
+    return k < lineCount ? std::string_view(cells[k]) : std::string_view();
+  }
 };
 
 /// Obtains the cells of a slot: 350 line cells of 90 bytes for slots 0 and 1, 50 of 80 for
@@ -83,14 +82,10 @@ inline bool atEndOfFile(const GedFileSlot& slot) {
 }
 
 /// Back to the first line of the file that begins "0 @I"; ends the program when there is none.
-void rewindSlot(Session& session, GedFileSlot& slot);
+void rewindSlot(Console& console, GedFileSlot& slot);
 
 /// "Unexpected End-of-File found in file ..." for the slot.
-void reportUnexpectedEnd(Session& session, const GedFileSlot& slot);
-
-/// Position (from 0) of the first occurrence of `pattern` in `text`, or -1; an empty text
-/// gives -1, an empty pattern matches a non-empty text at 0.
-long indexOf(std::string_view text, std::string_view pattern);
+void reportUnexpectedEnd(Console& console, const GedFileSlot& slot);
 
 /// Normalises one line read from a file, as readLine does.
 void normaliseLine(std::string& line);

@@ -1,10 +1,14 @@
 #include "output/styled_writer.h"
 
+#include <cinttypes>
+
+#include "base/console.h"
+#include "base/help.h"
+#include "base/output_file.h"
+#include "base/prompt.h"
+#include "base/text.h"
 #include "engine/fields.h"
-#include "engine/loader.h"
-#include "shell/help.h"
-#include "shell/output_file.h"
-#include "shell/session.h"
+#include "engine/slot.h"
 
 namespace tolven {
 
@@ -12,11 +16,6 @@ namespace {
 
 // A PAF note line may be at most this long; a longer one takes the two-line form.
 constexpr std::size_t kNoteLimit = 87;
-
-// The number after the kind letter of a link line such as "1 FAMS @F12@".
-RecordNumber linkNumber(std::string_view line) {
-  return readDigits(fromChar(line, 10));
-}
 
 // Brother's Keeper: a PAF event note ("1 NOTE !BIRTH: ...") becomes the event again.
 struct EventNote {
@@ -49,8 +48,8 @@ void toPafNote(std::string& line, std::string_view word, std::size_t loadedLengt
   }
 }
 
-void fromPafNotes(RecordBuffer& cells, std::size_t k, OutputFile& out) {
-  std::string& line = cells[k];
+void fromPafNotes(GedFileSlot& slot, std::size_t k, OutputFile& out) {
+  std::string& line = slot.cells[k];
   if (contains(line, "1 TITL") && !contains(line, ".")) line += '.';
   const EventNote* matched = nullptr;
   for (const EventNote& note : kEventNotes) {
@@ -63,37 +62,30 @@ void fromPafNotes(RecordBuffer& cells, std::size_t k, OutputFile& out) {
   const std::string tail = line.size() > matched->cut ? line.substr(matched->cut) : std::string();
   line.resize(7);
   line += tail;
-  if (beginsWith(cells[k + 1], "2 CONT")) cells[k + 1].replace(0, 6, "1 NOTE");
+  if (slot.line(k + 1).starts_with("2 CONT")) slot.cells[k + 1].replace(0, 6, "1 NOTE");
 }
 
 }  // namespace
 
-void askDestinationStyle(Session& session) {
-  for (;;) {
-    session.say("\nDestination Database Types\n");
-    session.say("   1. PAF\n");
-    session.say("   2. Brother's Keeper\n");
-    session.say("\nDESTINATION type  (1/2/?): ");
-    session.ask(session.answer);
-    if (beginsWith(session.answer, "?")) {
-      showHelpBlock(session, HELP_DESTINATION);
-      continue;
-    }
-    const char c = charAt(session.answer, 0);
-    session.destinationStyle = c >= '0' && c <= '9' ? c - '0' : kNoStyle;
-    return;
-  }
+DestinationStyle askDestinationStyle(Console& console) {
+  std::string answer;
+  askWithHelp(console, answer, HELP_DESTINATION, [&] {
+    console.say("\nDestination Database Types\n");
+    console.say("   1. PAF\n");
+    console.say("   2. Brother's Keeper\n");
+    console.say("\nDESTINATION type  (1/2/?): ");
+  });
+  const char c = charAt(answer, 0);
+  return c >= '0' && c <= '9' ? static_cast<DestinationStyle>(c - '0') : kNoStyle;
 }
 
-void writeStyledRecord(Session& session, GedFileSlot& slot, OutputFile& out, OutputFile* report) {
-  const NewNumbering& numbering = session.numbering;
-  const int style = session.destinationStyle;
+void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbering& numbering,
+                       OutputFile& out, OutputFile* report) {
   RecordBuffer& cells = slot.cells;
   const bool individual = charAt(cells[0], 3) == 'I';
   std::string_view eventWord = kRecordSourceWord;
 
-  const std::size_t limit = std::min<std::size_t>(kMaxRecordLines, cells.cells.size() - 1);
-  for (std::size_t k = 0; k < limit && !cells[k].empty(); ++k) {
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
     std::string& line = cells[k];
     if (line[0] == '!') continue;  // erased by the translation
     if (style == kPafStyle && contains(line, " QUAY ")) continue;
@@ -107,8 +99,7 @@ void writeStyledRecord(Session& session, GedFileSlot& slot, OutputFile& out, Out
         } else if (family < numbering.firstNewFamily) {
           if (report != nullptr) {
             const std::string link(fromChar(line, 3));
-            report->print("%llu - %-35s - member of old family %s\n",
-                          static_cast<unsigned long long>(slot.recordNumber),
+            report->print("%" PRIu64 " - %-35s - member of old family %s\n", slot.recordNumber,
                           slot.personName.c_str(), link.c_str());
           }
           continue;
@@ -124,16 +115,15 @@ void writeStyledRecord(Session& session, GedFileSlot& slot, OutputFile& out, Out
         if (style == kPafStyle) {
           if (contains(line, "2 SOUR")) {
             // The source's own sub-lines move up with it.
-            if (beginsWith(cells[k + 1], "3")) {
+            if (slot.line(k + 1).starts_with('3')) {
               cells[k + 1][0] = '2';
-              if (k + 2 < cells.cells.size() && beginsWith(cells[k + 2], "3"))
-                cells[k + 2][0] = '2';
+              if (slot.line(k + 2).starts_with('3')) cells[k + 2][0] = '2';
             }
             toPafNote(line, eventWord, loadedLength, out);
           }
           if (contains(line, "1 OCCU")) toPafNote(line, "OCCUPATION", loadedLength, out);
         }
-        if (style == kBrothersKeeperStyle) fromPafNotes(cells, k, out);
+        if (style == kBrothersKeeperStyle) fromPafNotes(slot, k, out);
       }
     }
 

@@ -3,13 +3,16 @@
 
 #include <string_view>
 
+#include "engine/new_numbering.h"
+
 namespace tolven {
 
-struct Session;
+class Console;
 struct GedFileSlot;
 class OutputFile;
 
-/// The destination programs. Any other value writes records without rewriting them.
+/// The destination programs. Any other value writes records without rewriting them; 0 means
+/// that none has been chosen yet.
 enum DestinationStyle : int {
   kNoStyle = 0,
   kPafStyle = 1,
@@ -20,14 +23,16 @@ enum DestinationStyle : int {
 /// individual: such a source belongs to the person as a whole.
 inline constexpr std::string_view kRecordSourceWord = "SOURCE";
 
-/// Shows the destination menu and sets the session's destination style from the answer.
-void askDestinationStyle(Session& session);
+/// Shows the destination menu and returns the style that the answer chooses: the value of its
+/// first character when that is a digit, otherwise kNoStyle.
+DestinationStyle askDestinationStyle(Console& console);
 
 /// Writes the record in the slot's cells to `newRecords`, one line per cell, after dropping
-/// the links to records the destination already has and rewriting it for the destination
-/// style. A dropped family link of an individual is reported in `report` when given. The
-/// slot's cells are changed.
-void writeStyledRecord(Session& session, GedFileSlot& slot, OutputFile& newRecords,
-                       OutputFile* report);
+/// the links to records the destination already has (those below the first new numbers of
+/// `numbering` and not in its lists of skipped numbers) and rewriting it for `style`. A
+/// dropped family link of an individual is reported in `report` when given. The slot's cells
+/// are changed.
+void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbering& numbering,
+                       OutputFile& newRecords, OutputFile* report);
 
 }  // namespace tolven

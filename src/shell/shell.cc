@@ -1,9 +1,13 @@
 #include "shell/shell.h"
 
+#include "base/help.h"
+#include "base/paths.h"
+#include "base/program_exit.h"
+#include "base/prompt.h"
+#include "base/text.h"
 #include "browse/search.h"
 #include "compare/compare_by_reference.h"
 #include "compare/compare_files.h"
-#include "shell/help.h"
 #include "shell/session.h"
 #include "shell/working_file.h"
 
@@ -19,125 +23,153 @@ std::string buildDate() {
 }
 
 void unknownCommand(Session& session) {
-  session.say("\nDUH . . .   I say 'What?'\n");
+  session.console.say("\nDUH . . .   I say 'What?'\n");
   session.showCommandList = true;
 }
 
+void runCompare(Session& s) {
+  compareTwoFiles(s.console, s.slot(0), s.slot(1), s.compare, s.startClockText, s.noteLinesRead,
+                  charAt(s.commandText, 0));
+}
+
+void runCompareByReference(Session& s) {
+  compareByReference(s.console, s.slot(0), s.slot(1), s.startClockText, s.noteLinesRead);
+}
+
+void runSearch(Session& s) {
+  searchCommand(s.console, s.working(), s.commandText, s.noteLinesRead);
+}
+
+void toggleNoteLines(Session& s) {
+  s.noteLinesRead = !s.noteLinesRead;
+}
+
+void showCommands(Session& s) {
+  s.showCommandList = true;
+}
+
+// One row per command letter of the command list. "D" stands for both I and F, whose letter
+// stays in the command text. A row without a command is still to come: its letter gets the
+// answer to an unknown command.
+struct CommandRow {
+  char letter;
+  void (*run)(Session&);
+  const char* what;
+};
+
+constexpr CommandRow kCommands[] = {
+    {'C', runCompare, "Compare two .GED files"},
+    {'D', nullptr, "Display an individual's families (I) or a family (F)"},
+    {'L', nullptr, "List names, notes, sources or REFN"},
+    {'N', runCompareByReference, "Compare by Reference number"},
+    {'R', nullptr, "Create a file for the Roots Surname List (RSL)"},
+    {'S', runSearch, "Search for string and display raw .GED record"},
+    {'T', nullptr, "Translate file to a PAF or Brother's Keeper style .GED"},
+    {'V', nullptr, "Verify the GEDCOM file and check for branches"},
+    {'!', toggleNoteLines, "Toggle the 'Don't read NOTE lines' flag"},
+    {'?', showCommands, "Show the command list"},
+};
+
 void dispatch(Session& session) {
-  switch (session.commandLetter) {
-    case 'C':
-      compareTwoFiles(session, charAt(session.commandText, 0));
-      break;
-    case 'N':
-      compareByReference(session);
-      break;
-    case 'S':
-      searchCommand(session);
-      break;
-    case '!':
-      session.noteLinesRead = !session.noteLinesRead;
-      break;
-    case '?':
-      session.showCommandList = true;
-      break;
-    default:
-      unknownCommand(session);
-      break;
+  for (const CommandRow& row : kCommands) {
+    if (row.letter != session.commandLetter) continue;
+    if (row.run == nullptr) break;
+    row.run(session);
+    return;
   }
+  unknownCommand(session);
 }
 
 }  // namespace
 
-int runProgram(Platform& platform) {
-  Session session(platform);
+int runProgram(Console& console) {
+  Session session(console);
   try {
     startUp(session);
     commandLoop(session);
   } catch (const ProgramExit& exit) {
-    platform.flush();
+    console.flush();
     return exit.code;
   }
 }
 
 void startUp(Session& session) {
+  Console& console = session.console;
   session.showCommandList = true;
   session.slot(0).recordId.clear();
   session.slot(1).recordId.clear();
-  session.destinationStyle = 0;
+  session.compare.destinationStyle = kNoStyle;
 
-  session.platform.clearScreen();
-  session.say("TOLVEN      - %s  %s\n", buildDate().c_str(), __TIME__);
-  session.say("GEDCOM comparison and verification for genealogists\n");
+  console.clearScreen();
+  console.say("TOLVEN      - %s  %s\n", buildDate().c_str(), __TIME__);
+  console.say("GEDCOM comparison and verification for genealogists\n");
 
-  session.startTime = session.platform.now();
+  session.startTime = console.now();
   session.startClockText = clockText(session.startTime);
 
-  if (!session.platform.findOnPath("tolven.txt")) showHelpBlock(session, HELP_MISSING_HELP_FILE);
-  session.say("\n");
+  if (!console.findOnPath("tolven.txt")) showHelpBlock(console, HELP_MISSING_HELP_FILE);
+  console.say("\n");
 
   if (!enterWorkingFile(session, 0) || !enterWorkingFile(session, 1)) endProgram(0);
 
   if (session.slot(1).fileSize > session.slot(0).fileSize) {
-    for (;;) {
-      session.say("\nThe second file specified is larger than the first\n");
-      session.say("\nDo you wish to continue? (Y/N/?) ");
-      session.ask(session.answer);
-      if (beginsWith(session.answer, "?")) {
-        showHelpBlock(session, HELP_NEWEST_LARGER);
-        continue;
-      }
-      if (firstUpper(session.answer) != 'Y') endProgram(0);
-      break;
-    }
+    askWithHelp(console, session.answer, HELP_NEWEST_LARGER, [&] {
+      console.say("\nThe second file specified is larger than the first\n");
+      console.say("\nDo you wish to continue? (Y/N/?) ");
+    });
+    if (firstUpper(session.answer) != 'Y') endProgram(0);
   }
 
   for (int k = 0; k < 3; ++k) allocateRecordBuffer(session.slot(k));
 }
 
 void commandLoop(Session& session) {
+  Console& console = session.console;
   for (;;) {
     if (session.showCommandList) {
-      showHelpBlock(session, HELP_COMMANDS);
-      session.colour(kYellow);
-      session.sayColoured("Use the ESC key to abort any command\n\r");
+      showHelpBlock(console, HELP_COMMANDS);
+      console.colour(kYellow);
+      console.sayColoured("Use the ESC key to abort any command\n\r");
       session.showCommandList = false;
     }
     if (!session.noteLinesRead) {
-      session.colour(kLightRed);
-      session.sayColoured("\n\r'NOTE' lines ignored\n\r");
+      console.colour(kLightRed);
+      console.sayColoured("\n\r'NOTE' lines ignored\n\r");
     }
-    session.colour(kLightGrey);
-    session.sayColoured("\nEnter command: ");
+    console.colour(kLightGrey);
+    console.sayColoured("\nEnter command: ");
 
     std::string& line = session.commandText;
-    session.ask(line);
+    console.ask(line);
     if (line.empty() || line[0] == 'q' || line[0] == 'Q') endProgram(0);
 
     session.currentSlot = 0;
-    if (beginsWith(line, "1")) line.erase(0, 1);
-    if (beginsWith(line, "2")) {
+    if (line.starts_with('1')) line.erase(0, 1);
+    if (line.starts_with('2')) {
       session.currentSlot = 1;
       line.erase(0, 1);
     }
-    if (beginsWith(line, "s") || beginsWith(line, "S")) {
+    if (line.starts_with('s') || line.starts_with('S')) {
       line[0] = 'S';
     } else {
       upperCase(line);
     }
-    if (beginsWith(line, "N") && line.size() > 1) {
-      showHelpBlock(session, HELP_FILE_PREFIX);
+    if (line.starts_with('N') && line.size() > 1) {
+      showHelpBlock(console, HELP_FILE_PREFIX);
       session.showCommandList = true;
       continue;
     }
-    if (beginsWith(line, "I") || beginsWith(line, "F")) {
+    if (line.starts_with('I') || line.starts_with('F')) {
       session.commandLetter = 'D';
     } else {
       session.commandLetter = line.empty() ? '\0' : line[0];
       if (!line.empty()) line.erase(0, 1);
     }
 
-    rewindSlot(session, session.slot(0));
-    rewindSlot(session, session.slot(1));
+    rewindSlot(console, session.slot(0));
+    rewindSlot(console, session.slot(1));
+    // The listing writes its own lines to the screen: no spinner while it runs.
+    console.spinner.hidden = session.commandLetter == 'L';
     dispatch(session);
   }
 }

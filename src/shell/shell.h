@@ -3,11 +3,11 @@
 
 namespace tolven {
 
-class Platform;
+class Console;
 struct Session;
 
 /// Runs the whole program on a console; returns its exit code.
-int runProgram(Platform& platform);
+int runProgram(Console& console);
 
 /// Start-up: banner, help-file check, the two working files, the size check, the buffers.
 void startUp(Session& session);

@@ -1,6 +1,8 @@
 #include "shell/working_file.h"
 
-#include "shell/help.h"
+#include "base/help.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include "shell/session.h"
 
 namespace tolven {
@@ -19,17 +21,18 @@ std::string withoutDirectories(const std::string& path) {
 }  // namespace
 
 int enterWorkingFile(Session& session, int slotIndex) {
+  Console& console = session.console;
   GedFileSlot& slot = session.slot(slotIndex);
   if (slotIndex == 0) session.slot(0).fileSize = session.slot(1).fileSize = 0;
   for (;;) {
-    session.say(slotIndex == 0 ? "1. Enter path to the newest .GED or ?: "
+    console.say(slotIndex == 0 ? "1. Enter path to the newest .GED or ?: "
                                : "2. Enter path to the oldest .GED or ?: ");
     std::string typed;
-    session.ask(typed, Session::kPathChars);
+    console.ask(typed, kPathChars);
     if (typed == "q") return 0;
     if (slotIndex == 0 && typed.empty()) return 0;
     if (!typed.empty() && typed[0] == '?') {
-      showHelpBlock(session, HELP_TWO_FILES);
+      showHelpBlock(console, HELP_TWO_FILES);
       continue;
     }
     if (typed == "1") typed = kDefaultPaths[0];
@@ -50,16 +53,15 @@ int enterWorkingFile(Session& session, int slotIndex) {
     slot.path = path;
 
     const std::optional<std::string> found = resolvePath(typed);
-    const std::optional<std::uint64_t> size =
-        found ? session.platform.fileSize(*found) : std::nullopt;
+    const std::optional<std::uint64_t> size = found ? console.fileSize(*found) : std::nullopt;
     slot.fileSize = size.value_or(0);
     if (!found || !isReadableFile(*found) || !slot.stream.open(*found)) {
-      session.say("Error opening file %s\n", path.c_str());
+      console.say("Error opening file %s\n", path.c_str());
       continue;
     }
     slot.openedPath = *found;
     slot.displayName = withoutDirectories(path);
-    rewindSlot(session, slot);
+    rewindSlot(console, slot);
     return 1;
   }
 }

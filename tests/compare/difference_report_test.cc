@@ -7,40 +7,28 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.h"
 #include "compare/compare_files.h"
-#include "engine/ged_fixture.h"
 #include "engine/loader.h"
-#include "shell/output_file.h"
+#include "testutil/slots_fixture.h"
 
 namespace tolven {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class DifferenceReportTest : public testutil::GedFixture {
+class DifferenceReportTest : public testutil::SlotsFixture {
  protected:
   /// Loads the record `id` of `bytes` into slot 0 (file 1) or slot 1 (file 2).
   GedFileSlot& load(int slotIndex, std::string_view bytes, std::string_view id) {
-    GedFileSlot* slot = &session.slot(slotIndex);
-    if (slotIndex == 0) {
-      slot = &open(bytes);
-    } else {
-      EXPECT_TRUE(slot->stream.open(dir.write("old.ged", bytes)));
-      slot->displayName = "OLD.GED";
-      allocateRecordBuffer(*slot);
-    }
-    rewindSlot(session, *slot);
-    while (!loadRecord(session, *slot) && slot->recordId != id) {
-    }
-    EXPECT_EQ(slot->recordId, id);
-    return *slot;
+    return loadNamed(bytes, id, slotIndex);
   }
 
   /// Loads the pair and gives the range that the comparison finds for it.
   ChangedRange loadPair(const std::string& newer, const std::string& older, std::string_view id) {
     load(0, newer, id);
     load(1, older, id);
-    return compareLoadedPair(session);
+    return compareLoadedPair(slot(0), slot(1), ignoreRefnLines, numbering.firstNewFamily);
   }
 
   /// Writes the block for the range and gives what went into the report.
@@ -48,9 +36,9 @@ class DifferenceReportTest : public testutil::GedFixture {
     const std::string path = dir.pathOf("tlv.mm");
     {
       OutputFile report;
-      EXPECT_TRUE(report.create(session, path.c_str(), "TLV.MM"));
-      reportDifferences(session, first, last, report);
-      EXPECT_TRUE(report.close(session));
+      EXPECT_TRUE(report.create(console, path.c_str(), "TLV.MM"));
+      reportDifferences(slot(0), slot(1), numbering, first, last, report);
+      EXPECT_TRUE(report.close(console));
     }
     return dir.read("tlv.mm");
   }

@@ -5,25 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/ged_fixture.h"
 #include "engine/loader.h"
+#include "testutil/slots_fixture.h"
 
 namespace tolven {
 namespace {
 
 using Numbers = std::vector<RecordNumber>;
 
-class NewNumberingTest : public testutil::GedFixture {
+class NewNumberingTest : public testutil::SlotsFixture {
  protected:
   /// Opens `bytes` as file 2 (slot 1) and rewinds it, as every command does first.
-  GedFileSlot& openFile2(const std::string& bytes) {
-    GedFileSlot& slot = session.slot(1);
-    EXPECT_TRUE(slot.stream.open(dir.write("old.ged", bytes)));
-    slot.displayName = "OLD.GED";
-    allocateRecordBuffer(slot);
-    rewindSlot(session, slot);
-    return slot;
-  }
+  GedFileSlot& openFile2(const std::string& bytes) { return openRewound(bytes, 1); }
 };
 
 /// A file with a record for each identifier ("I1", "F3", "S4", "R9", "N20"), in that order.
@@ -78,23 +71,23 @@ const ScanCase kScanCases[] = {
 TEST_F(NewNumberingTest, FindsTheFirstNewNumbersAndTheSkippedOnes) {
   for (const ScanCase& c : kScanCases) {
     SCOPED_TRACE(c.name);
-    platform = ScriptedPlatform();
+    console = ScriptedConsole();
     // What an earlier scan left is forgotten.
-    session.numbering.missingIndividuals = {99};
-    session.numbering.missingFamilies = {98};
+    numbering.missingIndividuals = {99};
+    numbering.missingFamilies = {98};
     GedFileSlot& file2 = openFile2(fileOf(c.ids));
 
-    ASSERT_EQ(findNewNumbers(session), 0);
-    EXPECT_EQ(session.numbering.firstNewIndividual, c.firstNewIndividual);
-    EXPECT_EQ(session.numbering.firstNewFamily, c.firstNewFamily);
-    EXPECT_EQ(session.numbering.missingIndividuals, c.missingIndividuals);
-    EXPECT_EQ(session.numbering.missingFamilies, c.missingFamilies);
-    EXPECT_EQ(platform.output(),
+    ASSERT_EQ(findNewNumbers(console, slot(1), numbering), 0);
+    EXPECT_EQ(numbering.firstNewIndividual, c.firstNewIndividual);
+    EXPECT_EQ(numbering.firstNewFamily, c.firstNewFamily);
+    EXPECT_EQ(numbering.missingIndividuals, c.missingIndividuals);
+    EXPECT_EQ(numbering.missingFamilies, c.missingFamilies);
+    EXPECT_EQ(console.output(),
               kFinding + "   New individuals start at I" + std::to_string(c.firstNewIndividual) +
                   "\n   New families    start at F" + std::to_string(c.firstNewFamily) + "\n");
     // File 2 is left at its first individual.
     EXPECT_EQ(file2.currentLine, "0 @" + c.ids[0] + "@ INDI");
-    ASSERT_FALSE(loadRecord(session, file2));
+    ASSERT_FALSE(load(file2));
     EXPECT_EQ(file2.recordId, c.ids[0]);
   }
 }
@@ -103,35 +96,35 @@ TEST_F(NewNumberingTest, FileWithoutFamiliesStopsTheComparison) {
   for (const std::vector<std::string>& ids :
        {std::vector<std::string>{"I1", "I2"}, std::vector<std::string>{"I1", "S1", "N2"}}) {
     SCOPED_TRACE(ids.back());
-    platform = ScriptedPlatform();
+    console = ScriptedConsole();
     openFile2(fileOf(ids));
-    EXPECT_EQ(findNewNumbers(session), 1);
-    EXPECT_EQ(platform.output(), kFinding +
-                                     "\nUnexpected End-of-File found in file OLD.GED\n"
-                                     "We found the EOF before finding the families\n");
+    EXPECT_EQ(findNewNumbers(console, slot(1), numbering), 1);
+    EXPECT_EQ(console.output(), kFinding +
+                                    "\nUnexpected End-of-File found in file OLD.GED\n"
+                                    "We found the EOF before finding the families\n");
   }
 }
 
 TEST_F(NewNumberingTest, ListsHoldAtMost998Numbers) {
   openFile2(fileOf({"I1", "I1001", "I1003", "I70000", "F1", "F2000"}));
-  ASSERT_EQ(findNewNumbers(session), 0);
+  ASSERT_EQ(findNewNumbers(console, slot(1), numbering), 0);
   Numbers first998;
   for (RecordNumber n = 2; n < 1000; ++n) first998.push_back(n);
-  EXPECT_EQ(session.numbering.missingIndividuals, first998);
-  EXPECT_EQ(session.numbering.missingFamilies, first998);
-  EXPECT_EQ(session.numbering.firstNewIndividual, 70001u);
-  EXPECT_EQ(session.numbering.firstNewFamily, 2001u);
+  EXPECT_EQ(numbering.missingIndividuals, first998);
+  EXPECT_EQ(numbering.missingFamilies, first998);
+  EXPECT_EQ(numbering.firstNewIndividual, 70001u);
+  EXPECT_EQ(numbering.firstNewFamily, 2001u);
 }
 
 TEST_F(NewNumberingTest, EscStopsTheScan) {
   for (long poll : {1L, 4L}) {
     SCOPED_TRACE(poll);
-    platform = ScriptedPlatform();
+    console = ScriptedConsole();
     openFile2(fileOf({"I1", "I2", "F1"}));
-    platform.pressKeyAtPoll(poll, kEscKey);
-    EXPECT_EQ(findNewNumbers(session), 1);
-    EXPECT_EQ(platform.output(), kFinding + "Run interupted\n");
-    EXPECT_EQ(platform.polls(), poll) << "one check per line until the key";
+    console.pressKeyAtPoll(poll, kEscKey);
+    EXPECT_EQ(findNewNumbers(console, slot(1), numbering), 1);
+    EXPECT_EQ(console.output(), kFinding + "Run interupted\n");
+    EXPECT_EQ(console.polls(), poll) << "one check per line until the key";
   }
 }
 
@@ -144,10 +137,10 @@ namespace {
 TEST_F(NewNumberingTest, LastLineWithoutLineEndIsLookedAt) {
   // No trailer and no final line end: the last family still counts.
   openFile2("0 HEAD\n0 @I1@ INDI\n0 @I2@ INDI\n0 @F1@ FAM\n1 HUSB @I1@\n0 @F3@ FAM");
-  EXPECT_EQ(findNewNumbers(session), 0);
-  EXPECT_EQ(session.numbering.firstNewIndividual, 3u);
-  EXPECT_EQ(session.numbering.firstNewFamily, 4u);
-  EXPECT_EQ(session.numbering.missingFamilies, Numbers({2}));
+  EXPECT_EQ(findNewNumbers(console, slot(1), numbering), 0);
+  EXPECT_EQ(numbering.firstNewIndividual, 3u);
+  EXPECT_EQ(numbering.firstNewFamily, 4u);
+  EXPECT_EQ(numbering.missingFamilies, Numbers({2}));
 }
 
 }  // namespace

@@ -5,24 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/ged_fixture.h"
 #include "engine/loader.h"
+#include "testutil/slots_fixture.h"
 
 namespace tolven {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class FieldsTest : public testutil::GedFixture {
+class FieldsTest : public testutil::SlotsFixture {
  protected:
   /// Loads the individual made of "0 @I1@ INDI" and `body` into slot 0.
-  GedFileSlot& load(const Lines& body) {
+  GedFileSlot& loadBody(const Lines& body) {
     std::string bytes = "0 HEAD\n0 @I1@ INDI\n";
     for (const std::string& line : body) bytes += line + "\n";
-    GedFileSlot& slot = open(bytes + "0 TRLR\n");
-    rewindSlot(session, slot);
-    EXPECT_FALSE(loadRecord(session, slot));
-    return slot;
+    return loadNamed(bytes + "0 TRLR\n", "I1");
   }
 };
 
@@ -58,19 +55,18 @@ TEST_F(FieldsTest, DatesAndYears) {
     const char* const events[] = {"1 BIRT", "1 DEAT", "1 MARR"};
     for (int e = 0; e < 3; ++e) {
       SCOPED_TRACE(events[e]);
-      GedFileSlot& slot = load({"1 NAME A /B/", events[e], "2 DATE " + c.value});
+      GedFileSlot& slot = loadBody({"1 NAME A /B/", events[e], "2 DATE " + c.value});
       const std::string* dates[] = {&slot.birthDate, &slot.deathDate, &slot.marriageDate};
-      const int* years[] = {&session.values.birthYear, &session.values.deathYear,
-                            &session.values.marriageYear};
+      const int* years[] = {&values.birthYear, &values.deathYear, &values.marriageYear};
 
-      session.values.birthYear = session.values.deathYear = session.values.marriageYear = 7;
-      extractFields(session, slot, false);
+      values.birthYear = values.deathYear = values.marriageYear = 7;
+      extractFields(slot, false, values);
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(*dates[k], k == e ? c.value : "") << k << ": without places, as copied";
         EXPECT_EQ(*years[k], 0) << k;
       }
 
-      extractFields(session, slot, true);
+      extractFields(slot, true, values);
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(*dates[k], k == e ? c.date : " ") << k;
         EXPECT_EQ(*years[k], k == e ? c.year : 0) << k;
@@ -103,8 +99,8 @@ const EventCase kEventCases[] = {
 TEST_F(FieldsTest, OnlyABareEventLineFollowedByItsDate) {
   for (const EventCase& c : kEventCases) {
     SCOPED_TRACE(c.name);
-    GedFileSlot& slot = load(c.body);
-    extractFields(session, slot, false);
+    GedFileSlot& slot = loadBody(c.body);
+    extractFields(slot, false, values);
     EXPECT_EQ(slot.birthDate, c.birthDate);
     EXPECT_EQ(slot.deathDate, "");
     EXPECT_EQ(slot.marriageDate, "");
@@ -112,15 +108,15 @@ TEST_F(FieldsTest, OnlyABareEventLineFollowedByItsDate) {
 }
 
 TEST_F(FieldsTest, EachEventFillsItsOwnDate) {
-  GedFileSlot& slot =
-      load({"1 MARR", "2 DATE 1950", "1 DEAT", "2 DATE 1990", "2 PLAC X", "1 BIRT", "2 DATE 1925"});
-  extractFields(session, slot, true);
+  GedFileSlot& slot = loadBody(
+      {"1 MARR", "2 DATE 1950", "1 DEAT", "2 DATE 1990", "2 PLAC X", "1 BIRT", "2 DATE 1925"});
+  extractFields(slot, true, values);
   EXPECT_EQ(slot.birthDate, "1925");
   EXPECT_EQ(slot.deathDate, "1990");
   EXPECT_EQ(slot.marriageDate, "1950");
-  EXPECT_EQ(session.values.birthYear, 1925);
-  EXPECT_EQ(session.values.deathYear, 1990);
-  EXPECT_EQ(session.values.marriageYear, 1950);
+  EXPECT_EQ(values.birthYear, 1925);
+  EXPECT_EQ(values.deathYear, 1990);
+  EXPECT_EQ(values.marriageYear, 1950);
 }
 
 struct StateCase {
@@ -152,15 +148,15 @@ TEST_F(FieldsTest, StateCodes) {
     Lines body{"1 NAME A /B/", "1 BIRT"};
     body.insert(body.end(), c.places.begin(), c.places.end());
     body.push_back("1 SEX M");
-    GedFileSlot& slot = load(body);
+    GedFileSlot& slot = loadBody(body);
 
-    session.values.stateCodes = ">ZZ";
-    extractFields(session, slot, false);
-    EXPECT_EQ(session.values.stateCodes, ">ZZ") << "without places the codes stay as they were";
+    values.stateCodes = ">ZZ";
+    extractFields(slot, false, values);
+    EXPECT_EQ(values.stateCodes, ">ZZ") << "without places the codes stay as they were";
     EXPECT_EQ(recordLines(slot)[3], c.places[0]) << "without places the place lines stay";
 
-    extractFields(session, slot, true);
-    EXPECT_EQ(session.values.stateCodes, c.stateCodes);
+    extractFields(slot, true, values);
+    EXPECT_EQ(values.stateCodes, c.stateCodes);
     // Every "2 PLAC" line is left cut to "2"; all other lines stay as they were.
     Lines expected{"0 @I1@ INDI", "1 NAME A /B/", "1 BIRT"};
     for (const std::string& place : c.places) {

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/ged_fixture.h"
+#include "testutil/slots_fixture.h"
 
 namespace tolven {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class LoaderTest : public testutil::GedFixture {
+class LoaderTest : public testutil::SlotsFixture {
  protected:
   GedFileSlot& openAndRewind(std::string_view bytes) {
     GedFileSlot& slot = open(bytes);
-    rewindSlot(session, slot);
+    rewind(slot);
     return slot;
   }
 };
@@ -49,31 +49,28 @@ TEST_F(LoaderTest, RecordFields) {
   };
   for (const Expected& e : expected) {
     slot.birthDate = slot.deathDate = slot.marriageDate = "left over";
-    session.values.birthYear = session.values.deathYear = session.values.marriageYear = 1900;
-    ASSERT_FALSE(loadRecord(session, slot)) << e.id;
+    ASSERT_FALSE(load(slot)) << e.id;
     EXPECT_EQ(slot.recordId, e.id);
     EXPECT_EQ(slot.recordNumber, e.number) << e.id;
     EXPECT_EQ(slot.personName, e.name) << e.id;
     EXPECT_FALSE(slot.atEndMark) << e.id;
     EXPECT_EQ(slot.birthDate + slot.deathDate + slot.marriageDate, "") << e.id;
-    EXPECT_EQ(session.values.birthYear + session.values.deathYear + session.values.marriageYear, 0)
-        << e.id;
   }
   // A level-0 line without an identifier does not end a record.
   EXPECT_EQ(recordLines(slot),
             (Lines{"0 @F7@ FAM", "1 HUSB @I12@", "0 SUBM", "1 NAME Not A Person"}));
-  EXPECT_EQ(platform.output(), "");
+  EXPECT_EQ(console.output(), "");
 }
 
 TEST_F(LoaderTest, TrailerGivesTheEndMarkOnEveryLaterCall) {
   GedFileSlot& slot = openAndRewind("0 HEAD\n0 @I1@ INDI\n1 NAME A\n0 @I2@ INDI\n0 TRLR\n");
-  ASSERT_FALSE(loadRecord(session, slot));
+  ASSERT_FALSE(load(slot));
   EXPECT_EQ(recordLines(slot), (Lines{"0 @I1@ INDI", "1 NAME A"}));
-  ASSERT_FALSE(loadRecord(session, slot));
+  ASSERT_FALSE(load(slot));
   EXPECT_EQ(slot.recordId, "I2");
   EXPECT_EQ(recordLines(slot), (Lines{"0 @I2@ INDI"}));
   for (int call = 0; call < 3; ++call) {
-    EXPECT_TRUE(loadRecord(session, slot)) << call;
+    EXPECT_TRUE(load(slot)) << call;
     EXPECT_TRUE(slot.atEndMark);
     EXPECT_EQ(recordLines(slot), (Lines{"0 @I64000@ INDI"}));
     EXPECT_EQ(slot.recordId, "I64000");
@@ -81,14 +78,14 @@ TEST_F(LoaderTest, TrailerGivesTheEndMarkOnEveryLaterCall) {
     // The end mark sorts after every real record in the two-file walks.
     EXPECT_EQ(slot.recordNumber, std::numeric_limits<RecordNumber>::max());
   }
-  EXPECT_EQ(platform.output(), "");
+  EXPECT_EQ(console.output(), "");
 }
 
 TEST_F(LoaderTest, BlankLinesAfterTheTrailerAreReported) {
   GedFileSlot& slot = openAndRewind("0 @I1@ INDI\n0 TRLR\n\n");
-  ASSERT_FALSE(loadRecord(session, slot));
-  EXPECT_TRUE(loadRecord(session, slot));
-  EXPECT_EQ(platform.output(), "Unexpected Null line at line 3 in File FAMILY.GED\n");
+  ASSERT_FALSE(load(slot));
+  EXPECT_TRUE(load(slot));
+  EXPECT_EQ(console.output(), "Unexpected Null line at line 3 in File FAMILY.GED\n");
 }
 
 // Files that end without "0 TRLR": the walk still ends, with the last record complete.
@@ -122,40 +119,40 @@ TEST_F(LoaderTest, MissingTrailerEndsTheWalk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    session.noteLinesRead = c.noteLinesRead;
+    noteLinesRead = c.noteLinesRead;
     GedFileSlot& slot = openAndRewind(c.bytes);
     for (const Lines& record : c.records) {
-      ASSERT_FALSE(loadRecord(session, slot));
+      ASSERT_FALSE(load(slot));
       EXPECT_EQ(recordLines(slot), record);
     }
     for (int call = 0; call < 3; ++call) {
-      ASSERT_TRUE(loadRecord(session, slot)) << call;
+      ASSERT_TRUE(load(slot)) << call;
       EXPECT_EQ(recordLines(slot), (Lines{"0 @I64000@ INDI"}));
     }
   }
-  EXPECT_EQ(platform.output(), "");
+  EXPECT_EQ(console.output(), "");
 }
 
 TEST_F(LoaderTest, NullLineEndsTheFile) {
   for (const char* nullLine : {"", "    "}) {
-    platform = ScriptedPlatform();
+    console = ScriptedConsole();
     GedFileSlot& slot = openAndRewind(std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A\n") + nullLine +
                                       "\n1 SEX M\n0 @I2@ INDI\n0 TRLR\n");
-    ASSERT_FALSE(loadRecord(session, slot));
+    ASSERT_FALSE(load(slot));
     EXPECT_EQ(recordLines(slot), (Lines{"0 @I1@ INDI", "1 NAME A"}));
-    EXPECT_EQ(platform.output(), "Unexpected Null line at line 4 in File FAMILY.GED\n");
-    EXPECT_TRUE(loadRecord(session, slot));
+    EXPECT_EQ(console.output(), "Unexpected Null line at line 4 in File FAMILY.GED\n");
+    EXPECT_TRUE(load(slot));
     EXPECT_TRUE(slot.atEndMark);
   }
 }
 
 TEST_F(LoaderTest, NullLineInsideASkippedNote) {
-  session.noteLinesRead = false;
+  noteLinesRead = false;
   GedFileSlot& slot = openAndRewind("0 @I1@ INDI\n1 NOTE a\n2 CONT b\n\n0 TRLR\n");
-  ASSERT_FALSE(loadRecord(session, slot));
+  ASSERT_FALSE(load(slot));
   EXPECT_EQ(recordLines(slot), (Lines{"0 @I1@ INDI"}));
-  EXPECT_EQ(platform.output(), "Unexpected Null line at line 4 in File FAMILY.GED\n");
-  EXPECT_TRUE(loadRecord(session, slot));
+  EXPECT_EQ(console.output(), "Unexpected Null line at line 4 in File FAMILY.GED\n");
+  EXPECT_TRUE(load(slot));
 }
 
 struct NoteCase {
@@ -186,21 +183,21 @@ const NoteCase kNoteCases[] = {
 
 TEST_F(LoaderTest, LevelOneNotesAreLeftOutWhenNoteLinesAreIgnored) {
   for (const NoteCase& c : kNoteCases) {
-    for (bool noteLinesRead : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (noteLinesRead ? ", notes read" : ", notes ignored"));
+    for (bool read : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (read ? ", notes read" : ", notes ignored"));
       std::string bytes = "0 @I1@ INDI\n";
       for (const std::string& line : c.body) bytes += line + "\n";
       bytes += "0 @I2@ INDI\n0 TRLR\n";
-      session.noteLinesRead = noteLinesRead;
+      noteLinesRead = read;
       GedFileSlot& slot = openAndRewind(bytes);
 
-      ASSERT_FALSE(loadRecord(session, slot));
+      ASSERT_FALSE(load(slot));
       Lines expected{"0 @I1@ INDI"};
       const Lines& body = noteLinesRead ? c.body : c.keptWhenSkipped;
       expected.insert(expected.end(), body.begin(), body.end());
       EXPECT_EQ(recordLines(slot), expected);
       EXPECT_EQ(slot.refn, noteLinesRead ? c.refnWhenRead : c.refnWhenSkipped);
-      ASSERT_FALSE(loadRecord(session, slot));
+      ASSERT_FALSE(load(slot));
       EXPECT_EQ(slot.recordId, "I2");
     }
   }
@@ -211,11 +208,11 @@ TEST_F(LoaderTest, RefnIsTakenFromTheEighthCharacter) {
       "0 @I1@ INDI\n1 NAME A\n1 REFN 4711\n1 SEX M\n"
       "0 @I2@ INDI\n1 REFN first\n1 REFN second\n"
       "0 @I3@ INDI\n1 SEX F\n0 TRLR\n");
-  ASSERT_FALSE(loadRecord(session, slot));
+  ASSERT_FALSE(load(slot));
   EXPECT_EQ(slot.refn, "4711");
-  ASSERT_FALSE(loadRecord(session, slot));
+  ASSERT_FALSE(load(slot));
   EXPECT_EQ(slot.refn, "second");
-  ASSERT_FALSE(loadRecord(session, slot));
+  ASSERT_FALSE(load(slot));
   EXPECT_EQ(slot.refn, "");
 }
 
@@ -227,21 +224,21 @@ std::string recordOfLines(int lines) {
 
 TEST_F(LoaderTest, RecordOf350LinesLoads) {
   GedFileSlot& slot = openAndRewind(recordOfLines(kMaxRecordLines));
-  ASSERT_FALSE(loadRecord(session, slot));
+  ASSERT_FALSE(load(slot));
   const Lines lines = recordLines(slot);
   ASSERT_EQ(lines.size(), 350u);
   EXPECT_EQ(lines.back(), "2 PLAC 349");
   EXPECT_EQ(slot.cells.at(350), "");
-  ASSERT_FALSE(loadRecord(session, slot));
+  ASSERT_FALSE(load(slot));
   EXPECT_EQ(slot.recordId, "I2");
 }
 
 TEST_F(LoaderTest, RecordOf351LinesEndsTheProgram) {
   GedFileSlot& slot = openAndRewind(recordOfLines(kMaxRecordLines + 1));
-  EXPECT_EQ(exitCodeOf([&] { loadRecord(session, slot); }), 1);
+  EXPECT_EQ(exitCodeOf([&] { load(slot); }), 1);
   std::string expected = "File FAMILY.GED - more than 350 lines\n0 @I1@ INDI\n";
   for (int k = 1; k < 20; ++k) expected += "2 PLAC " + std::to_string(k) + "\n";
-  EXPECT_EQ(platform.output(), expected);
+  EXPECT_EQ(console.output(), expected);
 }
 
 }  // namespace

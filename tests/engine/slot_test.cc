@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/ged_fixture.h"
+#include "testutil/slots_fixture.h"
 
 namespace tolven {
 namespace {
@@ -39,7 +39,7 @@ TEST(EngineNormaliseTest, NormaliseLine) {
   }
 }
 
-class EngineReadLineTest : public testutil::GedFixture {};
+class EngineReadLineTest : public testutil::SlotsFixture {};
 
 TEST_F(EngineReadLineTest, ReadLineNormalisesEveryLineAndCountsIt) {
   std::string bytes;
@@ -69,44 +69,44 @@ TEST_F(EngineReadLineTest, ReadAfterTheLastLineKeepsTheLine) {
   EXPECT_EQ(slot.lineNumber, 4u);
   EXPECT_TRUE(atEndOfFile(slot));
 
-  rewindSlot(session, slot);
+  rewind(slot);
   EXPECT_FALSE(atEndOfFile(slot));
   EXPECT_EQ(slot.currentLine, "0 @I1@ INDI");
   EXPECT_EQ(slot.lineNumber, 1u);
 }
 
-class RewindTest : public testutil::GedFixture {};
+class RewindTest : public testutil::SlotsFixture {};
 
 TEST_F(RewindTest, StopsAtTheFirstIndividual) {
   GedFileSlot& slot = open(
       "0 HEAD\n1 CHAR ANSEL\n0 @F1@ FAM\n1 HUSB @I2@\n0 @i9@ INDI\n0 @I2@ INDI\n1 NAME A\n"
       "0 @I3@ INDI\n0 TRLR\n");
-  rewindSlot(session, slot);
+  rewind(slot);
   EXPECT_EQ(slot.currentLine, "0 @I2@ INDI");
   EXPECT_EQ(slot.lineNumber, 6u);
 
   // Again from the middle of the file.
   readLine(slot);
   readLine(slot);
-  rewindSlot(session, slot);
+  rewind(slot);
   EXPECT_EQ(slot.currentLine, "0 @I2@ INDI");
   EXPECT_EQ(slot.lineNumber, 6u);
-  EXPECT_EQ(platform.output(), "");
+  EXPECT_EQ(console.output(), "");
 }
 
 TEST_F(RewindTest, IndividualOnTheLastLineWithoutLineEnd) {
   GedFileSlot& slot = open("0 HEAD\r\n0 @I1@ INDI");
-  rewindSlot(session, slot);
+  rewind(slot);
   EXPECT_EQ(slot.currentLine, "0 @I1@ INDI");
   EXPECT_EQ(slot.lineNumber, 2u);
 }
 
 TEST_F(RewindTest, FileWithoutIndividualEndsTheProgram) {
   for (const char* bytes : {"0 HEAD\n1 SOUR X\n0 @F1@ FAM\n0 TRLR\n", "", "0 HEAD"}) {
-    platform = tolven::ScriptedPlatform();
+    console = tolven::ScriptedConsole();
     GedFileSlot& slot = open(bytes);
-    EXPECT_EQ(exitCodeOf([&] { rewindSlot(session, slot); }), 0) << bytes;
-    EXPECT_EQ(platform.output(),
+    EXPECT_EQ(exitCodeOf([&] { rewind(slot); }), 0) << bytes;
+    EXPECT_EQ(console.output(),
               "End-of-file encountered while searching for '0 @I'\n"
               "This is probably not a GEDCOM file\n")
         << bytes;
@@ -114,31 +114,10 @@ TEST_F(RewindTest, FileWithoutIndividualEndsTheProgram) {
 }
 
 TEST_F(RewindTest, ReportUnexpectedEndNamesTheFile) {
-  GedFileSlot& slot = session.slot(1);
-  slot.displayName = "FAMILY.GED";
-  reportUnexpectedEnd(session, slot);
-  EXPECT_EQ(platform.output(), "\nUnexpected End-of-File found in file FAMILY.GED\n");
-}
-
-TEST(EngineIndexOfTest, FirstOccurrence) {
-  struct Case {
-    const char* text;
-    const char* pattern;
-    long at;
-  };
-  const Case cases[] = {
-      {"I12@ INDI", "@", 3},
-      {"", "@", -1},
-      {"abc", "", 0},
-      {"", "", -1},
-      {"a@b@", "@", 1},
-      {"abc", "abcd", -1},
-      {"1 REFN 7", " REFN ", 1},
-      {"abab", "bab", 1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(indexOf(c.text, c.pattern), c.at) << "\"" << c.text << "\", \"" << c.pattern << "\"";
-  }
+  GedFileSlot& file2 = slot(1);
+  file2.displayName = "FAMILY.GED";
+  reportUnexpectedEnd(console, file2);
+  EXPECT_EQ(console.output(), "\nUnexpected End-of-File found in file FAMILY.GED\n");
 }
 
 }  // namespace

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/ged_fixture.h"
+#include "base/output_file.h"
 #include "engine/loader.h"
-#include "shell/output_file.h"
+#include "testutil/slots_fixture.h"
 
 namespace tolven {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class StyledWriterTest : public testutil::GedFixture {
+class StyledWriterTest : public testutil::SlotsFixture {
  protected:
   /// Opens `bytes` in slot 0 and loads its records up to the one named `id`.
   GedFileSlot& loadRecordNamed(std::string_view bytes, std::string_view id) {
     GedFileSlot& slot = open(bytes);
-    rewindSlot(session, slot);
-    while (!loadRecord(session, slot) && slot.recordId != id) {
+    rewind(slot);
+    while (!load(slot) && slot.recordId != id) {
     }
     EXPECT_EQ(slot.recordId, id);
     return slot;
@@ -43,11 +43,11 @@ class StyledWriterTest : public testutil::GedFixture {
     {
       OutputFile newRecords;
       OutputFile reportFile;
-      EXPECT_TRUE(newRecords.create(session, ged.c_str(), "TLV.GED"));
-      EXPECT_TRUE(reportFile.create(session, mm.c_str(), "TLV.MM"));
-      writeStyledRecord(session, slot, newRecords, &reportFile);
-      EXPECT_TRUE(newRecords.close(session));
-      EXPECT_TRUE(reportFile.close(session));
+      EXPECT_TRUE(newRecords.create(console, ged.c_str(), "TLV.GED"));
+      EXPECT_TRUE(reportFile.create(console, mm.c_str(), "TLV.MM"));
+      writeStyledRecord(slot, style, numbering, newRecords, &reportFile);
+      EXPECT_TRUE(newRecords.close(console));
+      EXPECT_TRUE(reportFile.close(console));
     }
     report = dir.read("tlv.mm");
     const std::string written = dir.read("tlv.ged");
@@ -125,7 +125,7 @@ const StyleCase kPafCases[] = {
 };
 
 TEST_F(StyledWriterTest, PafStyle) {
-  session.destinationStyle = kPafStyle;
+  style = kPafStyle;
   for (const StyleCase& c : kPafCases) {
     SCOPED_TRACE(c.name);
     Lines expected{"0 @I7@ INDI", "1 NAME Ann /Lee/"};
@@ -158,7 +158,7 @@ const StyleCase kBrothersKeeperCases[] = {
 };
 
 TEST_F(StyledWriterTest, BrothersKeeperStyle) {
-  session.destinationStyle = kBrothersKeeperStyle;
+  style = kBrothersKeeperStyle;
   for (const StyleCase& c : kBrothersKeeperCases) {
     SCOPED_TRACE(c.name);
     Lines expected{"0 @I7@ INDI", "1 NAME Ann /Lee/"};
@@ -178,9 +178,9 @@ TEST_F(StyledWriterTest, FamiliesAreNotRewritten) {
                   "3 QUAY 1",   "1 TITL Capt", "1 NOTE !BIRTH: x", "1 OCCU y"};
   Lines withoutQuality = all;
   withoutQuality.erase(withoutQuality.begin() + 4);
-  for (int style : {kPafStyle, kBrothersKeeperStyle}) {
-    SCOPED_TRACE(style);
-    session.destinationStyle = style;
+  for (int chosen : {kPafStyle, kBrothersKeeperStyle}) {
+    SCOPED_TRACE(chosen);
+    style = static_cast<DestinationStyle>(chosen);
     EXPECT_EQ(write(loadRecordNamed(bytes, "F2")), style == kPafStyle ? withoutQuality : all);
   }
 }
@@ -189,9 +189,9 @@ TEST_F(StyledWriterTest, WithoutStyleOnlyTheFiltersApply) {
   const Lines body{"1 BIRT",      "2 SOUR Parish register",         "3 QUAY 2",  "1 OCCU Farmer",
                    "1 TITL Capt", "1 NOTE !BIRTH: Parish register", "1 REFN 12", "1 FAMS @F3@",
                    "1 FAMS @F40@"};
-  for (int style : {0, 3, -1}) {
-    SCOPED_TRACE(style);
-    session.destinationStyle = style;
+  for (int chosen : {0, 3, -1}) {
+    SCOPED_TRACE(chosen);
+    style = static_cast<DestinationStyle>(chosen);
     setNumbering(91, 40);
     GedFileSlot& slot = loadIndividual(body);
     slot.cells[8][0] = '!';  // "1 REFN 12" erased, as the translation does it
@@ -204,9 +204,9 @@ TEST_F(StyledWriterTest, WithoutStyleOnlyTheFiltersApply) {
 }
 
 TEST_F(StyledWriterTest, ErasedLinesAreDroppedInEveryStyle) {
-  for (int style : {kNoStyle, kPafStyle, kBrothersKeeperStyle}) {
-    SCOPED_TRACE(style);
-    session.destinationStyle = style;
+  for (int chosen : {kNoStyle, kPafStyle, kBrothersKeeperStyle}) {
+    SCOPED_TRACE(chosen);
+    style = static_cast<DestinationStyle>(chosen);
     GedFileSlot& slot = loadIndividual({"1 OCCU Farmer", "1 TITL Capt"});
     slot.cells[2][0] = '!';
     slot.cells[3][0] = '!';
@@ -258,9 +258,9 @@ const LinkCase kLinkCases[] = {
 
 TEST_F(StyledWriterTest, LinkFilters) {
   for (const LinkCase& c : kLinkCases) {
-    for (int style : {kNoStyle, kPafStyle, kBrothersKeeperStyle}) {
-      SCOPED_TRACE(std::string(c.name) + ", style " + std::to_string(style));
-      session.destinationStyle = style;
+    for (int chosen : {kNoStyle, kPafStyle, kBrothersKeeperStyle}) {
+      SCOPED_TRACE(std::string(c.name) + ", style " + std::to_string(chosen));
+      style = static_cast<DestinationStyle>(chosen);
       setNumbering(c.firstNewIndividual, c.firstNewFamily, c.missingIndividuals, c.missingFamilies);
       EXPECT_EQ(write(loadRecordNamed(kLinkFile, "I95")), c.individual);
       EXPECT_EQ(report, c.report);
@@ -272,7 +272,7 @@ TEST_F(StyledWriterTest, LinkFilters) {
 
 // A skipped family number keeps its link as it is: no PAF rewriting and no member filter.
 TEST_F(StyledWriterTest, KeptFamilyLinkIsWrittenUnchanged) {
-  session.destinationStyle = kPafStyle;
+  style = kPafStyle;
   setNumbering(91, 40, {}, {12});
   EXPECT_EQ(write(loadIndividual({"1 FAMS @F12@ 2 SOUR x 1 CHIL @I5@"})),
             (Lines{"0 @I7@ INDI", "1 NAME Ann /Lee/", "1 FAMS @F12@ 2 SOUR x 1 CHIL @I5@"}));
@@ -283,9 +283,9 @@ TEST_F(StyledWriterTest, NoReportFileGiven) {
   GedFileSlot& slot = loadIndividual({"1 FAMS @F3@", "1 SEX F"});
   const std::string ged = dir.pathOf("tlv.ged");
   OutputFile newRecords;
-  ASSERT_TRUE(newRecords.create(session, ged.c_str(), "TLV.GED"));
-  writeStyledRecord(session, slot, newRecords, nullptr);
-  ASSERT_TRUE(newRecords.close(session));
+  ASSERT_TRUE(newRecords.create(console, ged.c_str(), "TLV.GED"));
+  writeStyledRecord(slot, style, numbering, newRecords, nullptr);
+  ASSERT_TRUE(newRecords.close(console));
   EXPECT_EQ(dir.read("tlv.ged"), "0 @I7@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n");
 }
 

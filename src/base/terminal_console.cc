@@ -1,4 +1,4 @@
-#include "shell/terminal_platform.h"
+#include "base/terminal_console.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/paths.h"
 
 namespace tolven {
 
@@ -45,7 +47,7 @@ const char* colourEscape(int colour) {
 
 }  // namespace
 
-TerminalPlatform::TerminalPlatform() {
+TerminalConsole::TerminalConsole() {
   inputIsTerminal_ = ::isatty(STDIN_FILENO) == 1;
   outputIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
   const char* noColour = std::getenv("NO_COLOR");
@@ -55,39 +57,39 @@ TerminalPlatform::TerminalPlatform() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, onTerminatingSignal);
 }
 
-TerminalPlatform::~TerminalPlatform() {
+TerminalConsole::~TerminalConsole() {
   if (coloursOn_ && screenColour_ != kLightGrey) emitColour(kLightGrey);
   flush();
   restoreTerminal();
 }
 
-void TerminalPlatform::clearScreen() {
+void TerminalConsole::clearScreen() {
   if (coloursOn_) out_ += "\x1b[2J\x1b[H";
 }
 
-void TerminalPlatform::setColour(int colour) {
+void TerminalConsole::setColour(int colour) {
   colour_ = colour;
 }
 
-void TerminalPlatform::emitColour(int colour) {
+void TerminalConsole::emitColour(int colour) {
   out_ += colourEscape(colour);
   screenColour_ = colour;
   gColourUsed = colour != kLightGrey;
 }
 
-void TerminalPlatform::writeColoured(std::string_view text) {
+void TerminalConsole::writeColoured(std::string_view text) {
   if (coloursOn_ && screenColour_ != colour_) emitColour(colour_);
   out_ += text;
   if (out_.size() >= 65536) flush();
 }
 
-void TerminalPlatform::writePlain(std::string_view text) {
+void TerminalConsole::writePlain(std::string_view text) {
   if (coloursOn_ && screenColour_ != kLightGrey) emitColour(kLightGrey);
   out_ += text;
   if (out_.size() >= 65536) flush();
 }
 
-void TerminalPlatform::flush() {
+void TerminalConsole::flush() {
   std::size_t done = 0;
   while (done < out_.size()) {
     ssize_t n = ::write(STDOUT_FILENO, out_.data() + done, out_.size() - done);
@@ -97,7 +99,7 @@ void TerminalPlatform::flush() {
   out_.clear();
 }
 
-void TerminalPlatform::enterKeyMode() {
+void TerminalConsole::enterKeyMode() {
   if (keyMode_ || !gHaveSavedTermios) return;
   struct termios raw = gSavedTermios;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -107,13 +109,13 @@ void TerminalPlatform::enterKeyMode() {
   keyMode_ = true;
 }
 
-void TerminalPlatform::leaveKeyMode() {
+void TerminalConsole::leaveKeyMode() {
   if (!keyMode_) return;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
   keyMode_ = false;
 }
 
-bool TerminalPlatform::inputReady(int millis) {
+bool TerminalConsole::inputReady(int millis) {
   if (inPos_ < in_.size()) return true;
   if (inputEnded_) return false;
   struct pollfd p {
@@ -122,7 +124,7 @@ bool TerminalPlatform::inputReady(int millis) {
   return ::poll(&p, 1, millis) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
-int TerminalPlatform::nextByte() {
+int TerminalConsole::nextByte() {
   if (inPos_ >= in_.size()) {
     in_.clear();
     inPos_ = 0;
@@ -142,7 +144,7 @@ int TerminalPlatform::nextByte() {
   return static_cast<unsigned char>(in_[inPos_++]);
 }
 
-bool TerminalPlatform::readLine(std::string& line, std::size_t maxChars) {
+bool TerminalConsole::readLine(std::string& line, std::size_t maxChars) {
   leaveKeyMode();
   flush();
   line.clear();
@@ -161,13 +163,13 @@ bool TerminalPlatform::readLine(std::string& line, std::size_t maxChars) {
   return true;
 }
 
-bool TerminalPlatform::keyWaiting() {
+bool TerminalConsole::keyWaiting() {
   if (!inputIsTerminal_) return false;
   enterKeyMode();
   return inputReady(0);
 }
 
-int TerminalPlatform::readKey() {
+int TerminalConsole::readKey() {
   int c = nextByte();
   if (c != kEscKey) return c < 0 ? 0 : c;
   // ESC alone is the abort key; the sequences that arrow and function keys send begin with
@@ -185,17 +187,17 @@ int TerminalPlatform::readKey() {
   return 256 + (next < 0 ? 0 : next);
 }
 
-std::time_t TerminalPlatform::now() {
+std::time_t TerminalConsole::now() {
   return std::time(nullptr);
 }
 
-std::optional<std::uint64_t> TerminalPlatform::fileSize(const std::string& path) {
+std::optional<std::uint64_t> TerminalConsole::fileSize(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::optional<std::string> TerminalPlatform::findOnPath(const std::string& name) {
+std::optional<std::string> TerminalConsole::findOnPath(const std::string& name) {
   if (isReadableFile(name)) return name;
   const char* path = std::getenv("PATH");
   if (path == nullptr) return std::nullopt;

@@ -1,8 +1,9 @@
-#include "shell/output_file.h"
+#include "base/output_file.h"
 
 #include <cstdarg>
 
-#include "shell/session.h"
+#include "base/console.h"
+#include "base/text.h"
 
 namespace tolven {
 
@@ -10,13 +11,13 @@ OutputFile::~OutputFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool OutputFile::create(Session& session, const char* name, const char* shownName) {
+bool OutputFile::create(Console& console, const char* name, const char* shownName) {
   if (file_ != nullptr) std::fclose(file_);
   shownName_ = shownName;
   failed_ = false;
   file_ = std::fopen(name, "w");
   if (file_ == nullptr) {
-    session.say("Error opening file %s\n", shownName);
+    console.say("Error opening file %s\n", shownName);
     return false;
   }
   std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
@@ -36,12 +37,12 @@ void OutputFile::print(const char* format, ...) {
   write(text);
 }
 
-bool OutputFile::close(Session& session) {
+bool OutputFile::close(Console& console) {
   if (file_ == nullptr) return !failed_;
   bool ok = !failed();
   if (std::fclose(file_) != 0) ok = false;
   file_ = nullptr;
-  if (!ok) session.say("Error writing file %s\n", shownName_.c_str());
+  if (!ok) console.say("Error writing file %s\n", shownName_.c_str());
   failed_ = !ok;
   return ok;
 }

@@ -1,8 +1,8 @@
-#include "shell/help.h"
+#include "base/help.h"
 
 #include <array>
 
-#include "shell/session.h"
+#include "base/console.h"
 
 namespace tolven {
 
@@ -184,10 +184,6 @@ std::size_t blockStart(HelpBlock block) {
 
 }  // namespace
 
-std::span<const char* const> helpLines() {
-  return kHelpLines;
-}
-
 std::span<const char* const> helpBlockLines(HelpBlock block) {
   const std::size_t start = blockStart(block);
   std::size_t end = start;
@@ -195,17 +191,17 @@ std::span<const char* const> helpBlockLines(HelpBlock block) {
   return std::span<const char* const>(kHelpLines).subspan(start, end - start);
 }
 
-void showHelpBlock(Session& session, HelpBlock block) {
-  session.colour(kWhite);
-  session.say("\n");
+void showHelpBlock(Console& console, HelpBlock block) {
+  console.colour(kWhite);
+  console.say("\n");
   for (const char* line : helpBlockLines(block)) {
     if (line[0] == '#') {
-      session.colour(kLightRed);
+      console.colour(kLightRed);
       continue;
     }
-    session.sayColoured("%s\r\n", line);
+    console.sayColoured("%s\r\n", line);
   }
-  session.colour(kLightGrey);
+  console.colour(kLightGrey);
 }
 
 }  // namespace tolven

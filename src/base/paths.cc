@@ -1,4 +1,4 @@
-#include "shell/platform.h"
+#include "base/paths.h"
 
 #include <dirent.h>
 #include <strings.h>

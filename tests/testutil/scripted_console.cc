@@ -1,10 +1,12 @@
-#include "shell/scripted_platform.h"
+#include "testutil/scripted_console.h"
 
 #include <sys/stat.h>
 
+#include "base/paths.h"
+
 namespace tolven {
 
-void ScriptedPlatform::emit(int colour, std::string_view text) {
+void ScriptedConsole::emit(int colour, std::string_view text) {
   if (colour != shownColour_) {
     transcript_ += "{" + std::to_string(colour) + "}";
     shownColour_ = colour;
@@ -13,32 +15,32 @@ void ScriptedPlatform::emit(int colour, std::string_view text) {
   output_ += text;
 }
 
-bool ScriptedPlatform::readLine(std::string& line, std::size_t maxChars) {
+bool ScriptedConsole::readLine(std::string& line, std::size_t maxChars) {
   if (lines_.empty()) return false;
   line = lines_.front().substr(0, maxChars);
   lines_.pop_front();
   return true;
 }
 
-bool ScriptedPlatform::keyWaiting() {
+bool ScriptedConsole::keyWaiting() {
   ++polls_;
   return !keys_.empty() && keys_.front().first <= polls_;
 }
 
-int ScriptedPlatform::readKey() {
+int ScriptedConsole::readKey() {
   if (keys_.empty()) return 0;
   int key = keys_.front().second;
   keys_.erase(keys_.begin());
   return key;
 }
 
-std::optional<std::uint64_t> ScriptedPlatform::fileSize(const std::string& path) {
+std::optional<std::uint64_t> ScriptedConsole::fileSize(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::optional<std::string> ScriptedPlatform::findOnPath(const std::string& name) {
+std::optional<std::string> ScriptedConsole::findOnPath(const std::string& name) {
   if (isReadableFile(name)) return name;
   for (const std::string& dir : searchPath_) {
     if (isReadableFile(dir + "/" + name)) return dir + "/" + name;

@@ -7,7 +7,7 @@
 
 namespace tolven {
 
-struct Session;
+class Console;
 
 class OutputFile {
  public:
@@ -18,7 +18,7 @@ class OutputFile {
 
   /// Creates (or empties) `name` in the current directory. When that fails, says
   /// "Error opening file NAME" with `shownName` and returns false.
-  bool create(Session& session, const char* name, const char* shownName);
+  bool create(Console& console, const char* name, const char* shownName);
   bool isOpen() const { return file_ != nullptr; }
 
   void write(std::string_view text);
@@ -28,7 +28,7 @@ class OutputFile {
   bool failed() const { return failed_ || (file_ != nullptr && std::ferror(file_) != 0); }
 
   /// Closes the file. When any write failed, says "Error writing file NAME" and returns false.
-  bool close(Session& session);
+  bool close(Console& console);
 
  private:
   std::FILE* file_ = nullptr;

@@ -23,9 +23,21 @@ enum Colour : int {
 /// The value `readKey` gives for the ESC key.
 inline constexpr int kEscKey = 27;
 
-class Platform {
+/// The longest answer kept at the prompts (the command line and short answers).
+inline constexpr std::size_t kAnswerChars = 19;
+/// The longest path kept at the path prompts.
+inline constexpr std::size_t kPathChars = 4095;
+
+/// The spinner that shows that a long command is working; drawn by checkAbort.
+struct Spinner {
+  std::time_t lastSecond = 0;  ///< when it last moved; 0 before the first call
+  int position = 0;            ///< index into "-\\|/"
+  bool hidden = false;         ///< not drawn (while a listing writes its own lines)
+};
+
+class Console {
  public:
-  virtual ~Platform() = default;
+  virtual ~Console() = default;
 
   // Console output.
   /// Blanks the console and puts the cursor at the top-left corner.
@@ -57,18 +69,19 @@ class Platform {
   virtual std::optional<std::uint64_t> fileSize(const std::string& path) = 0;
   /// Looks for `name` in the current directory, then in each directory of PATH.
   virtual std::optional<std::string> findOnPath(const std::string& name) = 0;
+
+  // Helpers on top of the operations above.
+  /// Plain write, printf style.
+  void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  /// Coloured write, printf style.
+  void sayColoured(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void colour(int c) { setColour(c); }
+  /// Flushes, then reads an answer line into `into`, at most `maxChars` characters. When the
+  /// input has ended the program ends at once with exit code 0.
+  void ask(std::string& into, std::size_t maxChars = kAnswerChars);
+
+  /// The progress spinner, kept for the whole run.
+  Spinner spinner;
 };
-
-/// "Www Mmm dd hh:mm:ss yyyy\n": the clock text of `t` in local time, the day always with two
-/// digits.
-std::string clockText(std::time_t t);
-
-/// Resolves a typed path on this system: both "/" and "\" separate directories; when the path
-/// does not exist as given, each component is matched against its directory without regard to
-/// case, an exact match preferred. Returns the path to open, or nothing when no file matches.
-std::optional<std::string> resolvePath(const std::string& typed);
-
-/// True when `path` names a regular file that can be opened for reading.
-bool isReadableFile(const std::string& path);
 
 }  // namespace tolven

@@ -12,17 +12,19 @@ namespace tolven {
 std::string vstrFormat(const char* format, va_list args);
 std::string strFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+/// The character upper-cased when it is an ASCII letter; any other character as it is.
+inline char asciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 /// Upper-cases the ASCII letters of `text` in place.
-void upperCase(std::string& text);
+inline void upperCase(std::string& text) {
+  for (char& c : text) c = asciiUpper(c);
+}
 
 /// The text from its k-th character on (k counted from 1); empty when the text is shorter.
 inline std::string_view fromChar(std::string_view text, std::size_t k) {
   return text.size() >= k ? text.substr(k - 1) : std::string_view();
-}
-
-/// True when `text` begins with `prefix`.
-inline bool beginsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
 }
 
 /// True when `pattern` occurs anywhere in `text`.
@@ -37,8 +39,7 @@ inline char charAt(std::string_view text, std::size_t k) {
 
 /// The first character of `text` upper-cased (ASCII), or 0 for an empty text.
 inline char firstUpper(std::string_view text) {
-  const char c = charAt(text, 0);
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return asciiUpper(charAt(text, 0));
 }
 
 /// Reads a decimal number the way the C library's atol does (leading blanks, a sign, then

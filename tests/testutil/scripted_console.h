@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "shell/platform.h"
+#include "base/console.h"
 
 namespace tolven {
 
-class ScriptedPlatform : public Platform {
+class ScriptedConsole : public Console {
  public:
   /// Queues a line to be answered at the next prompt.
   void typeLine(std::string line) { lines_.push_back(std::move(line)); }

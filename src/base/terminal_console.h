@@ -5,16 +5,16 @@
 
 #include <string>
 
-#include "shell/platform.h"
+#include "base/console.h"
 
 namespace tolven {
 
-class TerminalPlatform : public Platform {
+class TerminalConsole : public Console {
  public:
-  TerminalPlatform();
-  ~TerminalPlatform() override;
-  TerminalPlatform(const TerminalPlatform&) = delete;
-  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+  TerminalConsole();
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void clearScreen() override;
   void setColour(int colour) override;

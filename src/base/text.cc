@@ -1,4 +1,4 @@
-#include "shell/text.h"
+#include "base/text.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -28,12 +28,6 @@ std::string strFormat(const char* format, ...) {
   std::string text = vstrFormat(format, args);
   va_end(args);
   return text;
-}
-
-void upperCase(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
 }
 
 std::uint64_t readDigits(std::string_view text) {

@@ -7,7 +7,7 @@
 
 namespace tolven {
 
-struct Session;
+class Console;
 
 /// A run of lines of the help-line table, from its first line up to the next line that
 /// begins with "!".
@@ -32,14 +32,11 @@ enum HelpBlock : int {
   US_STATE_CODES,
 };
 
-/// The whole table, 142 lines.
-std::span<const char* const> helpLines();
-
 /// The lines of one block, its closing "!" line excluded.
 std::span<const char* const> helpBlockLines(HelpBlock block);
 
 /// Shows a block on the console: from a blank line, in white; a "#" line turns the rest of
 /// the block light red and is not shown.
-void showHelpBlock(Session& session, HelpBlock block);
+void showHelpBlock(Console& console, HelpBlock block);
 
 }  // namespace tolven

@@ -1,0 +1,29 @@
+#include "base/console.h"
+
+#include <cstdarg>
+
+#include "base/program_exit.h"
+#include "base/text.h"
+
+namespace tolven {
+
+void Console::say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  writePlain(vstrFormat(format, args));
+  va_end(args);
+}
+
+void Console::sayColoured(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  writeColoured(vstrFormat(format, args));
+  va_end(args);
+}
+
+void Console::ask(std::string& into, std::size_t maxChars) {
+  flush();
+  if (!readLine(into, maxChars)) endProgram(0);
+}
+
+}  // namespace tolven

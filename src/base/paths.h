@@ -1,0 +1,22 @@
+// The clock text and the file look-ups that do not need the console.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace tolven {
+
+/// "Www Mmm dd hh:mm:ss yyyy\n": the clock text of `t` in local time, the day always with two
+/// digits.
+std::string clockText(std::time_t t);
+
+/// Resolves a typed path on this system: both "/" and "\" separate directories; when the path
+/// does not exist as given, each component is matched against its directory without regard to
+/// case, an exact match preferred. Returns the path to open, or nothing when no file matches.
+std::optional<std::string> resolvePath(const std::string& typed);
+
+/// True when `path` names a regular file that can be opened for reading.
+bool isReadableFile(const std::string& path);
+
+}  // namespace tolven
