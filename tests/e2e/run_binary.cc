@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <stdexcept>
 
@@ -146,6 +147,57 @@ RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pie
     in[1] = -1;
   }
   return runWithInput(dir, in[0], in[1], pieces, pauseMs, extraEnv, timeoutMs);
+}
+
+namespace {
+
+// Every regular file below `dir` with its bytes, by its path relative to `dir`.
+std::map<std::string, std::string> filesOf(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path(), error)) {
+    if (!entry.is_regular_file(error)) continue;
+    const std::string name = fs::relative(entry.path(), dir.path(), error).string();
+    files[name] = dir.read(name);
+  }
+  return files;
+}
+
+}  // namespace
+
+WatchedRun runWatched(const TempDir& dir, std::string_view stdinText,
+                      const std::vector<std::string>& extraEnv, int timeoutMs) {
+  const auto before = filesOf(dir);
+  WatchedRun watched{runTolven(dir, stdinText, extraEnv, timeoutMs), {}, {}};
+  for (const auto& [name, bytes] : filesOf(dir)) {
+    const auto old = before.find(name);
+    if (old == before.end()) {
+      watched.created.push_back(name);
+    } else if (old->second != bytes) {
+      watched.changed.push_back(name);
+    }
+  }
+  return watched;
+}
+
+bool WatchedRun::leftAlone(const std::vector<std::string>& names) const {
+  return std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+    return std::find(changed.begin(), changed.end(), name) != changed.end();
+  });
+}
+
+std::string textAfter(const std::string& text, const std::string& marker) {
+  const std::size_t at = text.find(marker);
+  if (at == std::string::npos) return "<no \"" + marker + "\" in: " + text + ">";
+  return text.substr(at + marker.size());
+}
+
+std::string textBetween(const std::string& text, const std::string& marker) {
+  const std::size_t at = text.find(marker);
+  if (at == std::string::npos) return "<no \"" + marker + "\" in: " + text + ">";
+  const std::size_t start = at + marker.size();
+  const std::size_t end = text.find(marker, start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 std::string afterFirstLine(const std::string& text, const std::string& pattern,

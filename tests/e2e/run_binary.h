@@ -35,6 +35,29 @@ RunResult runTolven(const TempDir& dir, std::string_view stdinText,
 RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pieces, int pauseMs,
                          const std::vector<std::string>& extraEnv = {}, int timeoutMs = 10000);
 
+/// A run whose scratch directory was looked at before and after: the files that the run
+/// created, and the files that were there before and whose bytes it changed (names relative
+/// to the directory, sorted).
+struct WatchedRun {
+  RunResult run;
+  std::vector<std::string> created;
+  std::vector<std::string> changed;
+  /// True when the run changed none of `names` (the input files, say).
+  bool leftAlone(const std::vector<std::string>& names) const;
+};
+
+/// As runTolven, watching the files of `dir`.
+WatchedRun runWatched(const TempDir& dir, std::string_view stdinText,
+                      const std::vector<std::string>& extraEnv = {}, int timeoutMs = 10000);
+
+/// The text after the first `marker` in `text`, or a text that names the missing marker, so
+/// that a comparison with the expected rest fails visibly.
+std::string textAfter(const std::string& text, const std::string& marker);
+
+/// The text between the first and second `marker` of `text` (to its end when there is no
+/// second one): the screen of the first command when the marker is the command prompt.
+std::string textBetween(const std::string& text, const std::string& marker);
+
 /// Checks the first line of the output, the banner with the build date and time, and returns
 /// what follows it. A missing or malformed banner gives a text that names the fault, so that
 /// a comparison with the expected rest fails visibly.

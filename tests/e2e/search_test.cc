@@ -52,9 +52,7 @@ class SearchTest : public ::testing::Test {
     const RunResult result = runTolven(dir_, "family\n\n" + input);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, exitCode);
-    std::string text = afterBanner(result.output);
-    if (!text.starts_with(kReady)) return "<no first command prompt>" + text;
-    return text.substr(kReady.size());
+    return textAfter(afterBanner(result.output), kReady);
   }
 
   TempDir dir_;

@@ -246,11 +246,7 @@ class ShellCommandTest : public ::testing::Test {
   // The screen after the first command prompt for the command lines in `input`.
   Outcome session(const std::string& input) {
     Outcome out = run(dir_, "new\nold\n" + input);
-    if (out.screen.starts_with(kReady)) {
-      out.screen.erase(0, kReady.size());
-    } else {
-      out.screen = "<no first command prompt>" + out.screen;
-    }
+    out.screen = textAfter(out.screen, kReady);
     return out;
   }
 

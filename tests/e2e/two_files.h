@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "e2e/run_binary.h"
+#include "e2e/screens.h"
 
 namespace tolven::e2e {
 
@@ -53,16 +54,12 @@ inline RunResult runOnPair(const TempDir& dir, const std::string& newGed, const 
   return result;
 }
 
-inline const std::string kCommandPrompt = "\nEnter command: ";
+inline const std::string& kCommandPrompt = kEnterCommand;
 
 /// What the first command printed: the text after the first command prompt up to the next one
 /// (or to the end of the output).
 inline std::string firstCommandScreen(const std::string& output) {
-  std::size_t start = output.find(kCommandPrompt);
-  if (start == std::string::npos) return "<no command prompt in: " + output + ">";
-  start += kCommandPrompt.size();
-  const std::size_t end = output.find(kCommandPrompt, start);
-  return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return textBetween(output, kCommandPrompt);
 }
 
 /// Checks the first line of a "tlv.mm", the start-up clock ("Www Mmm dd hh:mm:ss yyyy"), and
