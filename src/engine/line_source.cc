@@ -32,13 +32,25 @@ void LineSource::close() {
 
 void LineSource::rewind() {
   if (fd_ >= 0) ::lseek(fd_, 0, SEEK_SET);
+  bufferStart_ = 0;
   pos_ = end_ = 0;
   lfKnown_ = false;
   exhausted_ = fd_ < 0;
   endOfFile_ = false;
 }
 
+bool LineSource::seek(std::uint64_t at) {
+  if (fd_ < 0 || ::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) return false;
+  bufferStart_ = at;
+  pos_ = end_ = 0;
+  lfKnown_ = false;
+  exhausted_ = false;
+  endOfFile_ = false;
+  return true;
+}
+
 bool LineSource::fill() {
+  bufferStart_ += end_;
   pos_ = end_ = 0;
   lfKnown_ = false;
   if (exhausted_) return false;

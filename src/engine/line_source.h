@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ class LineSource {
   /// Back to the first byte; clears the end-of-file indication.
   void rewind();
 
+  /// Where in the file the next line begins: the count of bytes consumed so far.
+  std::uint64_t offset() const { return bufferStart_ + pos_; }
+  /// Goes on reading at byte `at` (an offset() seen before); clears the end-of-file
+  /// indication. False when the file cannot be positioned there.
+  bool seek(std::uint64_t at);
+
   /// Reads the characters up to the next line end into `line` and consumes the line end: LF,
   /// CR, CR LF or LF CR. Returns false, leaving `line` as it was, when the file has nothing
   /// more. Reaching the end of the file sets endOfFile(): the read that finds nothing, and
@@ -39,11 +46,12 @@ class LineSource {
 
   int fd_ = -1;
   std::vector<char> buffer_;
-  std::size_t pos_ = 0;     ///< next unread byte
-  std::size_t end_ = 0;     ///< end of the bytes in the buffer
-  std::size_t nextLf_ = 0;  ///< where the next LF at or after pos_ stands (end_: none)
-  bool lfKnown_ = false;    ///< nextLf_ is valid for this block
-  bool exhausted_ = false;  ///< the file has no bytes beyond the buffer
+  std::uint64_t bufferStart_ = 0;  ///< file offset of the buffer's first byte
+  std::size_t pos_ = 0;            ///< next unread byte
+  std::size_t end_ = 0;            ///< end of the bytes in the buffer
+  std::size_t nextLf_ = 0;         ///< where the next LF at or after pos_ stands (end_: none)
+  bool lfKnown_ = false;           ///< nextLf_ is valid for this block
+  bool exhausted_ = false;         ///< the file has no bytes beyond the buffer
   bool endOfFile_ = false;
   std::string scratch_;
 };

@@ -32,12 +32,20 @@ void normaliseLine(std::string& line) {
 }
 
 void readLine(GedFileSlot& slot) {
+  slot.currentLineOffset = slot.stream.offset();
   slot.lastReadDelivered = slot.stream.next(slot.currentLine);
   if (slot.lastReadDelivered) {
     slot.currentIsEndMark = false;
     normaliseLine(slot.currentLine);
   }
   ++slot.lineNumber;
+}
+
+bool positionSlot(GedFileSlot& slot, const RecordPlace& place) {
+  if (!slot.stream.seek(place.offset)) return false;
+  slot.lineNumber = place.lineNumber;
+  readLine(slot);
+  return slot.lastReadDelivered;
 }
 
 void rewindSlot(Console& console, GedFileSlot& slot) {

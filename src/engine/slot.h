@@ -44,10 +44,11 @@ struct GedFileSlot {
   std::string openedPath;   ///< the file actually opened on this system
   std::string displayName;  ///< `path` without its directories
   std::uint64_t fileSize = 0;
-  std::uint64_t lineNumber = 0;    ///< reads since the last rewind
-  std::string currentLine;         ///< the line read last, normalised
-  bool currentIsEndMark = false;   ///< `currentLine` is the end mark put in by the loader
-  bool lastReadDelivered = false;  ///< the last readLine found a line
+  std::uint64_t lineNumber = 0;         ///< reads since the last rewind
+  std::string currentLine;              ///< the line read last, normalised
+  std::uint64_t currentLineOffset = 0;  ///< where `currentLine` begins in the file
+  bool currentIsEndMark = false;        ///< `currentLine` is the end mark put in by the loader
+  bool lastReadDelivered = false;       ///< the last readLine found a line
   RecordBuffer cells;
 
   // The loaded record.
@@ -75,6 +76,23 @@ void allocateRecordBuffer(GedFileSlot& slot);
 /// Reads the next line of the slot's file into `currentLine` and normalises it: leading
 /// blanks removed and, below level 0, a long tag cut to four characters and upper-cased.
 void readLine(GedFileSlot& slot);
+
+/// Where a record begins: its first line's offset in the file and the reads before it.
+struct RecordPlace {
+  std::uint64_t offset = 0;
+  std::uint64_t lineNumber = 0;
+};
+
+/// The place of the record whose first line `currentLine` holds (the record that the next
+/// loadRecord loads).
+inline RecordPlace nextRecordPlace(const GedFileSlot& slot) {
+  return {slot.currentLineOffset, slot.lineNumber - 1};
+}
+
+/// Goes back (or on) to a place taken with nextRecordPlace: afterwards the slot reads as it
+/// read then, and the next loadRecord loads that record. False when the file cannot be
+/// positioned.
+bool positionSlot(GedFileSlot& slot, const RecordPlace& place);
 
 /// True once a read of this slot has reached the end of its file.
 inline bool atEndOfFile(const GedFileSlot& slot) {
