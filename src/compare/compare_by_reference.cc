@@ -67,6 +67,7 @@ Search searchFile1(Run& run, const std::string& label, bool& searchFromTop) {
   for (;;) {
     if (checkAbort(run.console)) return Search::kStop;
     if (run.load(file1)) {
+      if (checkReadError(run.console, file1)) return Search::kStop;
       reportUnexpectedEnd(run.console, file1);
       run.console.say("We found the EOF before finding the families\n");
       return Search::kStop;
@@ -112,8 +113,9 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
   for (;;) {
     if (checkAbort(console)) break;
     if (run.load(file2)) {
-      reportUnexpectedEnd(console, file2);
       report.close(console);
+      if (checkReadError(console, file2)) return;
+      reportUnexpectedEnd(console, file2);
       console.say("We found the EOF before finding the families\n");
       return;
     }
@@ -141,6 +143,8 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
   }
 
   if (!report.close(console)) return;
+  const bool file1Failed = checkReadError(console, file1);
+  if (checkReadError(console, file2) || file1Failed) return;
   if (counts.misCompares > 0 || counts.missing > 0 || counts.notFound > 0) {
     console.say("\nDifferences are listed in file TLV.MM\n");
   }
