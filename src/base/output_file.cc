@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 
 #include "base/console.h"
@@ -55,7 +54,7 @@ bool OutputFile::prepare(Console& console, const char* name, const char* shownNa
   constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   int fd = ::open(name, kFlags | O_CREAT | O_EXCL, 0666);
   created_ = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = ::open(name, kFlags | O_CREAT, 0666);
+  if (fd < 0) fd = ::open(name, kFlags | O_CREAT, 0666);
   if (fd < 0) return refuse(console);
   preparedFd_ = fd;
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -71,16 +72,22 @@ extern "C" void onInterrupt(int sig) {
   onTerminatingSignal(sig);
 }
 
-extern "C" void onContinue(int) {
-  const int savedErrno = errno;
+// Back to key mode when a command was running in it.
+void resumeKeyMode() {
   if (gKeyModeOn && gHaveSavedTermios && inForeground()) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &gKeyTermios);
   }
+}
+
+extern "C" void onContinue(int) {
+  const int savedErrno = errno;
+  resumeKeyMode();
   errno = savedErrno;
 }
 
 // Ctrl-Z: the terminal back to line mode, then stop as by default; on continuing, the handler
-// is put back, and onContinue has brought key mode back.
+// is put back and key mode comes back (also when no stop happened: a process group without a
+// shell to continue it is not stopped).
 extern "C" void onStop(int sig) {
   const int savedErrno = errno;
   restoreTerminal();
@@ -91,6 +98,7 @@ extern "C" void onStop(int sig) {
   ::raise(sig);
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   setDisposition(sig, onStop);
+  resumeKeyMode();
   errno = savedErrno;
 }
 
@@ -247,6 +255,8 @@ void TerminalConsole::enterKeyMode() {
   raw.c_cc[VTIME] = 0;
   gKeyTermios = raw;
   gInterrupted = 0;
+  // The handlers read gKeyTermios only once they see gKeyModeOn.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   gKeyModeOn = 1;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   keyMode_ = true;
