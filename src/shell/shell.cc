@@ -5,6 +5,7 @@
 #include "base/program_exit.h"
 #include "base/prompt.h"
 #include "base/text.h"
+#include "browse/display.h"
 #include "browse/search.h"
 #include "compare/compare_by_reference.h"
 #include "compare/compare_files.h"
@@ -36,6 +37,10 @@ void runCompareByReference(Session& s) {
   compareByReference(s.console, s.slot(0), s.slot(1), s.startClockText, s.noteLinesRead);
 }
 
+void runDisplay(Session& s) {
+  displayItem(s.console, s.working(), s.slot(2), s.commandText, s.noteLinesRead, s.values);
+}
+
 void runSearch(Session& s) {
   searchCommand(s.console, s.working(), s.commandText, s.noteLinesRead);
 }
@@ -59,7 +64,7 @@ struct CommandRow {
 
 constexpr CommandRow kCommands[] = {
     {'C', runCompare, "Compare two .GED files"},
-    {'D', nullptr, "Display an individual's families (I) or a family (F)"},
+    {'D', runDisplay, "Display an individual's families (I) or a family (F)"},
     {'L', nullptr, "List names, notes, sources or REFN"},
     {'N', runCompareByReference, "Compare by Reference number"},
     {'R', nullptr, "Create a file for the Roots Surname List (RSL)"},
