@@ -83,9 +83,78 @@ bool fillInNames(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
   return true;
 }
 
+// Where each character of `text` begins: every character of UTF-8 text (the names and places
+// of many files are UTF-8), or every byte of any other text. One character takes one column.
+std::vector<std::size_t> characterStarts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  std::size_t k = 0;
+  while (k < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    const std::size_t length = c < 0x80                ? 1
+                               : c >= 0xC2 && c < 0xE0 ? 2
+                               : c >= 0xE0 && c < 0xF0 ? 3
+                               : c >= 0xF0 && c < 0xF5 ? 4
+                                                       : 0;
+    bool valid = length != 0 && k + length <= text.size();
+    for (std::size_t j = 1; valid && j < length; ++j) {
+      valid = (static_cast<unsigned char>(text[k + j]) & 0xC0) == 0x80;
+    }
+    if (!valid) {
+      starts.resize(text.size());
+      for (std::size_t j = 0; j < text.size(); ++j) starts[j] = j;
+      return starts;
+    }
+    starts.push_back(k);
+    k += length;
+  }
+  return starts;
+}
+
+// The columns that `text` takes on the screen.
+std::size_t screenWidth(std::string_view text) {
+  return characterStarts(text).size();
+}
+
+// `text` filled with blanks to `width` columns (never cut).
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  const std::size_t shown = screenWidth(text);
+  if (shown < width) out.append(width - shown, ' ');
+  return out;
+}
+
+constexpr std::size_t kScreenColumns = 80;
+constexpr std::size_t kWifeColumn = 35;    ///< columns before the wife on the couple line
+constexpr std::size_t kChildColumns = 33;  ///< columns of a child after its two blanks
+
+// Writes a family's head line; a marriage place too long for the screen goes on over further
+// lines in the place's column, broken at blanks.
+void writeHeadLine(Console& console, std::string_view line) {
+  std::size_t room = kScreenColumns;
+  for (;;) {
+    const std::vector<std::size_t> starts = characterStarts(line);
+    if (starts.size() <= room) break;
+    // Break at the last blank that leaves the piece within the room, else within a word.
+    const std::size_t limit = starts[room];
+    std::size_t cut = line.substr(0, limit + 1).rfind(' ');
+    if (cut == std::string_view::npos || cut <= line.find_first_not_of(' ')) cut = limit;
+    std::string_view piece = line.substr(0, cut);
+    while (piece.ends_with(' ')) piece.remove_suffix(1);
+    console.sayColoured("%s\n\r", std::string(piece).c_str());
+    line.remove_prefix(cut);
+    while (line.starts_with(' ')) line.remove_prefix(1);
+    if (line.empty()) return;
+    console.sayColoured("%s", std::string(kWifeColumn, ' ').c_str());
+    room = kScreenColumns - kWifeColumn;
+  }
+  console.sayColoured("%s\n\r", std::string(line).c_str());
+}
+
 // Draws the display list: each family's head line in light cyan, its husband and wife on one
 // line (grey templates where one is missing), its children two to a line; the individual
-// `highlight` in yellow, every other member in light grey.
+// `highlight` in yellow, every other member in light grey. An entry too long for its column
+// keeps its whole text: what would stand beside it moves to the next line instead, so that
+// the columns stay in line and no name is broken at the edge of the screen.
 void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& familyList,
               const Members& members, const std::string& highlight) {
   auto colourOf = [&](std::size_t k) {
@@ -99,33 +168,39 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
     const std::string& entry = familyList.cells[k];
     if (!members.isMember[k]) {
       console.colour(kLightCyan);
-      console.sayColoured("%s\n\r", entry.c_str());
-      console.colour(colourOf(k + 1));
+      writeHeadLine(console, entry);
+
+      std::string husband = kNoHusband;
+      console.colour(kLightGrey);
       if (isMember(familyList.line(k + 1), 'H')) {
-        ++k;
-        // At least one blank between the husband and the wife, however long his entry.
-        console.sayColoured("%-34s ", familyList.cells[k].c_str());
-      } else {
-        console.colour(kLightGrey);
-        console.sayColoured("%-34s ", kNoHusband);
+        console.colour(colourOf(++k));
+        husband = familyList.cells[k];
       }
-      console.colour(colourOf(k + 1));
+      const bool husbandFits = screenWidth(husband) < kWifeColumn;
+      console.sayColoured("%s",
+                          husbandFits ? padded(husband, kWifeColumn).c_str() : husband.c_str());
+
+      std::string wife = kNoWife;
+      console.colour(kLightGrey);
       if (isMember(familyList.line(k + 1), 'W')) {
-        ++k;
-        console.sayColoured("%s", familyList.cells[k].c_str());
-      } else {
-        console.colour(kLightGrey);
-        console.sayColoured("%s", kNoWife);
+        console.colour(colourOf(++k));
+        wife = familyList.cells[k];
       }
-      console.sayColoured("\n\r");
+      if (!husbandFits) {
+        const bool wifeFits = kWifeColumn + screenWidth(wife) <= kScreenColumns;
+        console.sayColoured("\n\r%s", wifeFits ? std::string(kWifeColumn, ' ').c_str() : "");
+      }
+      console.sayColoured("%s\n\r", wife.c_str());
       continue;
     }
+    const std::string_view first = std::string_view(entry).substr(2);
     console.colour(colourOf(k));
-    console.sayColoured("  %-33s", entry.c_str() + 2);
-    if (isMember(familyList.line(k + 1), 'C')) {
-      ++k;
-      console.colour(colourOf(k));
-      console.sayColoured("  %-33s", familyList.cells[k].c_str() + 2);
+    console.sayColoured("  %s", padded(first, kChildColumns).c_str());
+    const std::string_view next = familyList.line(k + 1);
+    if (isMember(next, 'C') && screenWidth(first) <= kChildColumns &&
+        2 + kChildColumns + 2 + screenWidth(next.substr(2)) <= kScreenColumns) {
+      console.colour(colourOf(++k));
+      console.sayColoured("  %s", padded(next.substr(2), kChildColumns).c_str());
     }
     console.sayColoured("\n\r");
   }
