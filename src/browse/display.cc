@@ -124,7 +124,8 @@ std::string padded(std::string_view text, std::size_t width) {
 }
 
 constexpr std::size_t kScreenColumns = 80;
-constexpr std::size_t kWifeColumn = 35;    ///< columns before the wife on the couple line
+/// Columns before the wife on the couple line, and before a marriage place after its date.
+constexpr std::size_t kSecondColumn = 35;
 constexpr std::size_t kChildColumns = 33;  ///< columns of a child after its two blanks
 
 // Writes a family's head line; a marriage place too long for the screen goes on over further
@@ -144,8 +145,8 @@ void writeHeadLine(Console& console, std::string_view line) {
     line.remove_prefix(cut);
     while (line.starts_with(' ')) line.remove_prefix(1);
     if (line.empty()) return;
-    console.sayColoured("%s", std::string(kWifeColumn, ' ').c_str());
-    room = kScreenColumns - kWifeColumn;
+    console.sayColoured("%s", std::string(kSecondColumn, ' ').c_str());
+    room = kScreenColumns - kSecondColumn;
   }
   console.sayColoured("%s\n\r", std::string(line).c_str());
 }
@@ -176,9 +177,9 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
         console.colour(colourOf(++k));
         husband = familyList.cells[k];
       }
-      const bool husbandFits = screenWidth(husband) < kWifeColumn;
+      const bool husbandFits = screenWidth(husband) < kSecondColumn;
       console.sayColoured("%s",
-                          husbandFits ? padded(husband, kWifeColumn).c_str() : husband.c_str());
+                          husbandFits ? padded(husband, kSecondColumn).c_str() : husband.c_str());
 
       std::string wife = kNoWife;
       console.colour(kLightGrey);
@@ -187,8 +188,8 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
         wife = familyList.cells[k];
       }
       if (!husbandFits) {
-        const bool wifeFits = kWifeColumn + screenWidth(wife) <= kScreenColumns;
-        console.sayColoured("\n\r%s", wifeFits ? std::string(kWifeColumn, ' ').c_str() : "");
+        const bool wifeFits = kSecondColumn + screenWidth(wife) <= kScreenColumns;
+        console.sayColoured("\n\r%s", wifeFits ? std::string(kSecondColumn, ' ').c_str() : "");
       }
       console.sayColoured("%s\n\r", wife.c_str());
       continue;
