@@ -86,30 +86,29 @@ void SurnameTable::indexKey(std::size_t entry, bool enter) {
   const std::string& key = entries_[entry].key;
   for (std::size_t start = key.find('/'); start != std::string::npos;
        start = key.find('/', start + 1)) {
-    for (std::size_t end = start + 1; end <= key.size(); ++end) {
-      const std::string part = key.substr(start, end - start);
-      if (enter) {
-        keyParts_[part].insert(entry);
-        continue;
-      }
-      const auto found = keyParts_.find(part);
-      if (found == keyParts_.end()) continue;
-      found->second.erase(entry);
-      if (found->second.empty()) keyParts_.erase(found);
+    std::pair<std::string, std::size_t> tail(key.substr(start), entry);
+    if (enter) {
+      keyTails_.insert(std::move(tail));
+    } else {
+      keyTails_.erase(tail);
     }
   }
 }
 
 void SurnameTable::add(const std::string& key, int firstYear, int lastYear,
                        std::string_view stateCodes) {
-  const auto found = keyParts_.find(key);
-  if (found == keyParts_.end()) {
+  // The first entry, in the order of the table, whose key contains this one.
+  std::size_t index = entries_.size();
+  for (auto tail = keyTails_.lower_bound({key, 0});
+       tail != keyTails_.end() && tail->first.starts_with(key); ++tail) {
+    index = std::min(index, tail->second);
+  }
+  if (index == entries_.size()) {
     if (stateCodes.empty()) return;
     entries_.push_back({1, key, firstYear, lastYear, std::string(stateCodes)});
-    indexKey(entries_.size() - 1, true);
+    indexKey(index, true);
     return;
   }
-  const std::size_t index = *found->second.begin();
   SurnameEntry& entry = entries_[index];
   ++entry.count;
   // The person's states that the entry lacks, while it names fewer than seven.

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolven {
@@ -46,9 +46,10 @@ class SurnameTable {
   void indexKey(std::size_t entry, bool enter);
 
   std::vector<SurnameEntry> entries_;
-  // Every part of an entry's key that begins with a "/", with the entries whose key holds it: a
-  // key that begins with "/" is contained in exactly the keys that have it as such a part.
-  std::map<std::string, std::set<std::size_t>, std::less<>> keyParts_;
+  // The tails of every entry's key that begin with a "/", with the entry's index, in order: a
+  // key, which begins with "/", is contained in exactly the keys that have a tail beginning with
+  // it, and those tails stand together.
+  std::set<std::pair<std::string, std::size_t>> keyTails_;
 };
 
 /// The entries to submit, those of at least 10 persons, the most frequent first (equal counts
