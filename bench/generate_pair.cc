@@ -260,12 +260,33 @@ constexpr std::array<std::string_view, 12> kPages = {
     "p. 12",   "p. 47",         "p. 103",  "Vol. 2, p. 8", "Roll 408, p. 620", "Entry 17",
     "folio 3", "Book A, p. 55", "Sheet 9", "Line 24",      "Image 519",        "p. 231"};
 
-constexpr std::array<std::string_view, 40> kNoteWords = {
-    "He",       "She", "moved",   "to",        "the",  "farm",   "near",    "town",
-    "after",    "war", "and",     "worked",    "as",   "a",      "lived",   "with",
-    "his",      "her", "brother", "sister",    "for",  "many",   "years",   "was",
-    "known",    "by",  "family",  "records",   "say",  "that",   "church",  "members",
-    "remember", "him", "in",      "emigrated", "from", "county", "arrived", "married"};
+// Sentences of notes: '#' stands for a year of the person's life, '@' for a place and '%' for
+// an occupation.
+constexpr std::array<std::string_view, 24> kNoteSentences = {
+    "Emigrated to America in #.",
+    "Came over from @ in # with two brothers.",
+    "Worked as a % for many years.",
+    "Lived at @ in #.",
+    "Family tradition tells of service in the militia.",
+    "Buried beside the church; the stone can no longer be read.",
+    "Information from a letter written in #.",
+    "Baptised in the parish church, sponsors not recorded.",
+    "Moved the family to @ about #.",
+    "Owned a farm of forty acres near @.",
+    "Listed as a % in the city directory of #.",
+    "The maiden name is spelled differently in some records.",
+    "Not found on the tax list of #.",
+    "The date comes from the family Bible.",
+    "Some records give the year as #.",
+    "Married by a justice of the peace.",
+    "Appears on the tax list of #.",
+    "Joined the Methodist church in #.",
+    "Sold the house at @ in # and moved west.",
+    "A cousin remembered the family living near @.",
+    "Probate of the estate was granted in #.",
+    "Naturalized at @ in #.",
+    "Served on the town council from #.",
+    "Is said to have been a % before the war."};
 
 struct SourceRecord {
   std::string_view title;
@@ -374,7 +395,7 @@ struct Link {
 };
 
 // Children codes in Family::kids besides the index of a person of the clan.
-constexpr int kNextFounder = -1;    // the founder of the next clan
+constexpr int kLinkedChild = -1;    // the person of the clan before whose forebears these are
 constexpr int kLateChildBase = -2;  // -2 - k: the k-th record added after the clans
 
 struct Person {
@@ -403,12 +424,17 @@ struct Family {
   std::vector<int> kids;
 };
 
-// What a clan leaves for the one after it: the family its founder is a child of.
+// How a clan hangs on to the one before it. A person who married into the clan before is a child
+// of this clan's family number `generations` - 1: this clan holds that person's forebears, the
+// founder and then one line of descent down to the person's parents, with all their other
+// descendants. So the tree grows back in time from clan to clan and stays one tree.
 struct Chain {
   bool attached = false;
-  uint64_t family = 0;
-  int founder_birth = 0;
-  int founder_surname = 0;
+  uint64_t child = 0;  // the number of the person of the clan before
+  unsigned mask = kBoth;
+  int child_birth = 0;
+  int surname = 0;
+  int generations = 0;
 };
 
 // A record of the newer file numbered above everything the older file uses: a new child of an
@@ -468,6 +494,9 @@ struct Options {
 
 enum class Pass { kCount, kIndividuals, kFamilies };
 
+// Clans from this index on are those that only the newer file has.
+constexpr uint64_t kFirstAddedClan = uint64_t{1} << 40;
+
 class Generator {
  public:
   explicit Generator(const Options& options) : options_(options), writer_(old_file_, new_file_) {}
@@ -476,12 +505,18 @@ class Generator {
 
  private:
   void Walk(Pass pass);
-  void BuildClan(uint64_t index, int target, uint64_t remaining, bool new_only);
+  int ClanTarget(uint64_t index, uint64_t remaining) const;
+  void BuildClan(uint64_t index, uint64_t remaining, bool new_only);
   void SetNewDeath(Rng& r, Person& p);
   void BuildTree(Rng& r, int target, bool singleton);
+  void Grow(Rng& r, int target);
+  void BuildAncestry(Rng& r, int target);
+  int AddFamily(int husband, int wife, int marriage);
+  void AddChildren(Rng& r, int family, int count, int mother_birth, int surname, int target);
+  void FinishFamily(int family);
   void SetDeaths(Rng& r);
   void AssignSlots(Rng& r, bool new_only);
-  void AttachNextClan(Rng& r);
+  void LinkNextClan(Rng& r, int next_target, uint64_t next_family_base, unsigned mask);
   void ChangeForNewFile(Rng& r);
   bool CanHaveChild(const Family& family, int birth) const;
   int NewPerson(int birth, int surname, unsigned sex, unsigned mask);
@@ -496,7 +531,8 @@ class Generator {
   void WriteFamily(const FamilyView& v);
   void WriteEvent(Rng& r, std::string_view tag, const std::string& date, std::string_view place,
                   unsigned mask);
-  void WriteNote(Rng& r, unsigned mask, bool long_note);
+  void WriteNote(Rng& r, unsigned mask, bool long_note, const PersonView& v);
+  void WriteResidences(Rng& r, unsigned mask, const PersonView& v);
   std::string_view Place(Rng& r, const std::array<uint16_t, 3>& home);
   static std::string Date(Rng& r, int year);
   static std::string ChangedDate(Rng& r, const std::string& date, int year);
@@ -524,6 +560,12 @@ class Generator {
   std::array<uint16_t, 3> home_ = {0, 0, 0};
   Chain chain_in_;
   Chain chain_out_;
+  int forced_families_ = 0;  // the line down to the person of the clan before
+  int link_person_ = -1;     // the person whose forebears the next clan holds
+  int linkable_ = 0;         // the people of the clan's main tree come first
+  Link link_family_;
+  uint64_t first_added_individual_ = 0;  // the first number of the clans that only the newer
+  uint64_t first_added_family_ = 0;      // file has
   std::vector<Person> persons_;
   std::vector<Family> families_;
   std::vector<int> person_by_slot_;
@@ -538,6 +580,7 @@ class Generator {
   std::vector<LateFamily> late_families_;
 
   FamilyView family_view_;
+  std::string note_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -573,16 +616,113 @@ bool Generator::CanHaveChild(const Family& f, int birth) const {
   return true;
 }
 
+int Generator::AddFamily(int husband, int wife, int marriage) {
+  Family f;
+  f.husband = husband;
+  f.wife = wife;
+  f.marriage = marriage;
+  f.last_child_birth = marriage;
+  families_.push_back(f);
+  int fi = static_cast<int>(families_.size()) - 1;
+  for (int who : {husband, wife})
+    if (who >= 0) {
+      Person& p = persons_[who];
+      p.fams[p.nfams++] = fi;
+    }
+  return fi;
+}
+
+// Children a year or a few apart while the mother is young enough; each may marry later.
+void Generator::AddChildren(Rng& r, int fi, int count, int mother_birth, int surname, int target) {
+  const int marriage = families_[fi].marriage;
+  int birth = marriage + r.Range(0, 2);
+  for (int k = 0; k < count && static_cast<int>(persons_.size()) < target; ++k) {
+    if (k > 0) birth += r.Range(1, 4);
+    if (birth <= marriage) birth = marriage + 1;
+    if (birth > mother_birth + 45 || birth > 2020) break;
+    int c = NewPerson(birth, surname, r.Below(2), kBoth);
+    persons_[c].famc = fi;
+    families_[fi].kids.push_back(c);
+    families_[fi].last_child_birth = std::max(families_[fi].last_child_birth, birth);
+    stack_.push_back(c);
+  }
+}
+
+// Parents live to see their children (a father at least to the year before).
+void Generator::FinishFamily(int fi) {
+  const Family& f = families_[fi];
+  for (int who : {f.husband, f.wife}) {
+    if (who < 0) continue;
+    Person& p = persons_[who];
+    int last = f.kids.empty() ? f.marriage : f.last_child_birth - (who == f.husband);
+    p.min_death = std::max(p.min_death, std::max(last, f.marriage));
+  }
+}
+
+// The forebears of the linked person of the clan before: a line of fathers and sons from the
+// founder down to the linked person's parents, each with a wife and more children.
+void Generator::BuildAncestry(Rng& r, int target) {
+  const int generations = chain_in_.generations;
+  const int surname = chain_in_.surname;
+  std::array<int, 8> births;
+  births[generations] = chain_in_.child_birth;
+  for (int g = generations - 1; g >= 0; --g) births[g] = births[g + 1] - r.Range(24, 38);
+
+  NewPerson(births[0], surname, 0, kBoth);
+  int line = 0;
+  for (int g = 0; g < generations; ++g) {
+    int wife = NewPerson(births[g] + r.Range(-3, 4), RandomSurname(r, surname), 1, kBoth);
+    int fi = AddFamily(line, wife, births[g + 1] - r.Range(1, 4));
+    if (g + 1 < generations) {
+      line = NewPerson(births[g + 1], surname, 0, kBoth);
+      persons_[line].famc = fi;
+      families_[fi].kids.push_back(line);
+    } else {
+      families_[fi].kids.push_back(kLinkedChild);
+    }
+    families_[fi].last_child_birth = births[g + 1];
+    AddChildren(r, fi, r.Range(0, 6), persons_[wife].birth, surname, target);
+    auto birth_of = [&](int kid) { return kid >= 0 ? persons_[kid].birth : chain_in_.child_birth; };
+    std::vector<int>& kids = families_[fi].kids;
+    std::stable_sort(kids.begin(), kids.end(),
+                     [&](int a, int b) { return birth_of(a) < birth_of(b); });
+    FinishFamily(fi);
+  }
+  forced_families_ = generations;
+}
+
 // The founder, then depth first down the generations: the youngest unexpanded person is most
 // often the next one to marry, which makes long lines of descent.
 void Generator::BuildTree(Rng& r, int target, bool singleton) {
-  int founder_birth = chain_in_.attached ? chain_in_.founder_birth : r.Range(1480, 1860);
-  int founder_surname = chain_in_.attached ? chain_in_.founder_surname : RandomSurname(r, -1);
-  if (!chain_in_.attached && r.Chance(1500)) founder_birth = r.Range(1860, 1960);
-  NewPerson(founder_birth, founder_surname, r.Chance(7500) ? 0 : 1, kBoth);
-  if (singleton) return;
+  stack_.clear();
+  forced_families_ = 0;
+  linkable_ = 0;
+  if (chain_in_.attached) {
+    BuildAncestry(r, target);
+  } else {
+    int founder_birth = r.Chance(1500) ? r.Range(1860, 1960) : r.Range(1480, 1860);
+    NewPerson(founder_birth, RandomSurname(r, -1), r.Chance(7500) ? 0 : 1, kBoth);
+    if (singleton) return;
+    stack_.push_back(0);
+  }
+  // Room for a few people that nobody has placed in the tree yet, and now and then for a
+  // small group of relatives that nobody has joined to the rest.
+  int unplaced = r.Chance(2000) ? r.Range(1, 2) : 0;
+  int group = r.Chance(600) ? r.Range(3, 30) : 0;
+  if (target < 2 * (unplaced + group) + 10) unplaced = group = 0;
+  Grow(r, target - unplaced - group);
+  linkable_ = static_cast<int>(persons_.size());
+  if (group > 0) {
+    int founder = NewPerson(r.Range(1700, 1950), RandomSurname(r, -1), 0, kBoth);
+    stack_.assign(1, founder);
+    Grow(r, static_cast<int>(persons_.size()) - 1 + group);
+  }
+  for (int i = 0; i < unplaced; ++i)
+    NewPerson(r.Range(1780, 1980), RandomSurname(r, -1), r.Below(2), kBoth);
+}
 
-  stack_.assign(1, 0);
+// Depth first down the generations from the people on the stack.
+void Generator::Grow(Rng& r, int target) {
   while (!stack_.empty() && static_cast<int>(persons_.size()) < target) {
     if (stack_.size() > 1 && r.Chance(2500))
       std::swap(stack_.back(), stack_[r.Below(static_cast<uint32_t>(stack_.size()))]);
@@ -590,13 +730,15 @@ void Generator::BuildTree(Rng& r, int target, bool singleton) {
     stack_.pop_back();
     int birth = persons_[x].birth;
     if (birth > 1990) continue;
-    if (!r.Chance(birth < 1900 ? 8500 : 7000)) continue;
+    // The founder of a clan of its own marries: a clan is a family.
+    bool founder = x == 0 && !chain_in_.attached;
+    if (!r.Chance(birth < 1900 ? 8500 : 7000) && !founder) continue;
 
     int marriages = r.Chance(800) ? 2 : 1;
     int earliest = 0;  // a second marriage comes after the children of the first
     int first_family = -1;
     for (int m = 0; m < marriages; ++m) {
-      bool lone_parent = r.Chance(400);
+      bool lone_parent = r.Chance(400) && !founder;
       if (!lone_parent && static_cast<int>(persons_.size()) + 1 > target) break;
       unsigned sex = persons_[x].sex;
       int spouse = -1;
@@ -606,43 +748,16 @@ void Generator::BuildTree(Rng& r, int target, bool singleton) {
       if (marriage > 2018 || marriage > birth + 70) break;
       if (!lone_parent)
         spouse = NewPerson(spouse_birth, RandomSurname(r, persons_[x].surname), 1 - sex, kBoth);
-
-      Family f;
-      f.husband = sex == 0 ? x : spouse;
-      f.wife = sex == 0 ? spouse : x;
-      f.marriage = marriage;
-      f.last_child_birth = marriage;
-      families_.push_back(f);
-      int fi = static_cast<int>(families_.size()) - 1;
+      int fi = sex == 0 ? AddFamily(x, spouse, marriage) : AddFamily(spouse, x, marriage);
       int mother_birth = sex == 0 ? spouse_birth : birth;
       int husband = families_[fi].husband;
-      int father_surname = husband >= 0 ? persons_[husband].surname : persons_[x].surname;
-
+      int surname = husband >= 0 ? persons_[husband].surname : persons_[x].surname;
       int kids = marriage < 1900 ? r.Range(0, 10) : r.Range(0, 5);
       if (kids > 6 && r.Chance(5000)) kids -= 4;
-      int child_birth = marriage + r.Range(0, 2);
-      for (int k = 0; k < kids && static_cast<int>(persons_.size()) < target; ++k) {
-        if (k > 0) child_birth += r.Range(1, 4);
-        if (child_birth <= marriage) child_birth = marriage + 1;
-        if (child_birth > mother_birth + 45 || child_birth > 2020) break;
-        int c = NewPerson(child_birth, father_surname, r.Below(2), kBoth);
-        persons_[c].famc = fi;
-        families_[fi].kids.push_back(c);
-        families_[fi].last_child_birth = child_birth;
-        stack_.push_back(c);
-      }
-
-      // Parents live to see their children (a father at least to the year before).
-      Family& fam = families_[fi];
-      for (int who : {fam.husband, fam.wife}) {
-        if (who < 0) continue;
-        Person& p = persons_[who];
-        int last = fam.kids.empty() ? fam.marriage : fam.last_child_birth - (who == fam.husband);
-        p.min_death = std::max(p.min_death, std::max(last, fam.marriage));
-        p.fams[p.nfams++] = fi;
-      }
+      AddChildren(r, fi, kids, mother_birth, surname, target);
+      FinishFamily(fi);
       if (m == 0) first_family = fi;
-      earliest = fam.last_child_birth;
+      earliest = families_[fi].last_child_birth;
     }
     // Remarried: the first spouse died before the second marriage.
     if (first_family >= 0 && persons_[x].nfams == 2) {
@@ -698,35 +813,43 @@ void Generator::AssignSlots(Rng& r, bool new_only) {
   individual_slots_ = slot;
   slot = 0;
   for (size_t i = 0; i < families_.size(); ++i) {
-    if (i > 0 && !new_only && r.Chance(200)) family_gaps_.push_back(slot++);
+    if (i > 0 && static_cast<int>(i) >= forced_families_ && !new_only && r.Chance(300))
+      family_gaps_.push_back(slot++);
     families_[i].slot = slot++;
   }
   family_slots_ = slot;
 }
 
-// Most clans hang below a family of this one, one early enough for the founder to start a long
-// line of descendants.
-void Generator::AttachNextClan(Rng& r) {
-  if (!r.Chance(8500)) return;
+// Most clans hand one of the people who married into them on to the next clan, which holds
+// that person's forebears; the others leave the next clan floating free.
+void Generator::LinkNextClan(Rng& r, int next_target, uint64_t next_family_base, unsigned mask) {
+  if (next_target < 2 || !r.Chance(9990)) return;
   candidates_.clear();
-  for (size_t i = 0; i < families_.size(); ++i) {
-    const Family& f = families_[i];
-    int birth = std::max(f.marriage + 1, f.last_child_birth + 2);
-    bool remarried = (f.husband >= 0 && persons_[f.husband].nfams > 1) ||
-                     (f.wife >= 0 && persons_[f.wife].nfams > 1);
-    if (f.marriage <= 1870 && !remarried && CanHaveChild(f, birth))
+  for (size_t i = 0; i < static_cast<size_t>(linkable_); ++i) {
+    const Person& p = persons_[i];
+    if (p.famc < 0 && p.nfams > 0 && p.mask == kBoth && p.birth >= 1450 + 31 &&
+        (i > 0 || !chain_in_.attached))
       candidates_.push_back(static_cast<int>(i));
   }
   if (candidates_.empty()) return;
-  int fi = candidates_[r.Below(static_cast<uint32_t>(candidates_.size()))];
-  Family& f = families_[fi];
+  // The earlier of two, which makes the forebears go far back, unless the clan already starts
+  // early: then the later one, so that the clans after it still find room before 1450.
+  int x = candidates_[r.Below(static_cast<uint32_t>(candidates_.size()))];
+  int y = candidates_[r.Below(static_cast<uint32_t>(candidates_.size()))];
+  bool early = persons_[0].birth < 1650;
+  if ((persons_[y].birth > persons_[x].birth) == early) x = y;
+  const Person& p = persons_[x];
+  int most = std::min({7, (p.birth - 1450) / 31, next_target / 2});
+  if (most < 1) return;
   chain_out_.attached = true;
-  chain_out_.family = family_base_ + static_cast<uint64_t>(f.slot);
-  chain_out_.founder_birth = std::max(f.marriage + 1, f.last_child_birth + 2);
-  chain_out_.founder_surname =
-      f.husband >= 0 ? persons_[f.husband].surname : persons_[f.wife].surname;
-  f.last_child_birth = chain_out_.founder_birth;
-  f.kids.push_back(kNextFounder);
+  chain_out_.child = individual_base_ + static_cast<uint64_t>(p.slot);
+  chain_out_.mask = mask;
+  chain_out_.child_birth = p.birth;
+  chain_out_.surname = p.surname;
+  chain_out_.generations = r.Range(1, most);
+  link_person_ = x;
+  link_family_ =
+      Link{next_family_base + static_cast<uint64_t>(chain_out_.generations - 1), mask & p.mask};
 }
 
 // What happened to the clan between the two copies: deletions, records in numbers the older
@@ -736,7 +859,8 @@ void Generator::ChangeForNewFile(Rng& r) {
   for (size_t i = 1; i < persons_.size(); ++i)
     if (persons_[i].nfams == 0 && r.Chance(100)) persons_[i].mask = kOld;
   for (Family& f : families_)
-    if (f.kids.empty() && r.Chance(800)) f.mask = kOld;
+    if (f.kids.empty() && f.husband != link_person_ && f.wife != link_person_ && r.Chance(800))
+      f.mask = kOld;
 
   auto unmarried_adult = [&](int tries) -> int {
     for (int t = 0; t < tries; ++t) {
@@ -787,9 +911,11 @@ void Generator::ChangeForNewFile(Rng& r) {
         continue;
       }
     }
-    int fi = kind < 8 ? open_family(8) : -1;
-    if (fi >= 0) {
+    bool placed = false;
+    for (int attempt = 0; attempt < 4 && kind < 9 && !placed; ++attempt) {
       // A child that the older copy had not heard of.
+      int fi = open_family(8);
+      if (fi < 0) break;
       int birth = families_[fi].marriage + r.Range(1, 16);
       if (CanHaveChild(families_[fi], birth)) {
         const Family& f = families_[fi];
@@ -799,9 +925,10 @@ void Generator::ChangeForNewFile(Rng& r) {
         persons_[c].famc = fi;
         SetNewDeath(r, persons_[c]);
         families_[fi].kids.push_back(c);
-        continue;
+        placed = true;
       }
     }
+    if (placed) continue;
     // Someone not yet linked to anybody.
     int birth = r.Range(1750, 1990);
     int c = NewPerson(birth, RandomSurname(r, -1), r.Below(2), kNew);
@@ -855,7 +982,16 @@ void Generator::ChangeForNewFile(Rng& r) {
   }
 }
 
-void Generator::BuildClan(uint64_t index, int target, uint64_t remaining, bool new_only) {
+// How many people a clan is to have: mostly some dozens, now and then a couple of thousand.
+int Generator::ClanTarget(uint64_t index, uint64_t remaining) const {
+  Rng r(Key(options_.seed, 'Z', index));
+  int target = index >= kFirstAddedClan ? 4 + static_cast<int>(r.Below(8u << r.Below(6)))
+                                        : 8 + static_cast<int>(r.Below(16u << r.Below(8)));
+  return static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(target), remaining));
+}
+
+void Generator::BuildClan(uint64_t index, uint64_t remaining, bool new_only) {
+  const int target = ClanTarget(index, remaining);
   Rng r(Key(options_.seed, 'C', index));
   clan_index_ = index;
   persons_.clear();
@@ -875,18 +1011,18 @@ void Generator::BuildClan(uint64_t index, int target, uint64_t remaining, bool n
 
   bool singleton = !chain_in_.attached && r.Chance(2000);
   BuildTree(r, target, singleton);
-  // A few people that nobody has placed in the tree yet.
-  if (!singleton && r.Chance(2000)) {
-    int extra = r.Range(1, 2);
-    for (int i = 0; i < extra && static_cast<int>(persons_.size()) < target; ++i)
-      NewPerson(r.Range(1780, 1980), RandomSurname(r, -1), r.Below(2), kBoth);
-  }
   old_persons_ = static_cast<int>(persons_.size());
   SetDeaths(r);
   AssignSlots(r, new_only);
-  // The last clan has no next one to hold.
+  // The next clan: the next one of the same file, or after the older file's last clan the first
+  // of those only the newer file has. The last of those has none.
   chain_out_ = Chain{};
-  if (static_cast<uint64_t>(old_persons_) < remaining) AttachNextClan(r);
+  link_person_ = -1;
+  if (static_cast<uint64_t>(old_persons_) < remaining)
+    LinkNextClan(r, ClanTarget(index + 1, remaining - static_cast<uint64_t>(old_persons_)),
+                 family_base_ + static_cast<uint64_t>(family_slots_), new_only ? kNew : kBoth);
+  else if (!new_only)
+    LinkNextClan(r, ClanTarget(kFirstAddedClan, added_persons_target_), first_added_family_, kNew);
   if (new_only) {
     for (Person& p : persons_) p.mask = kNew;
     for (Family& f : families_) f.mask = kNew;
@@ -914,48 +1050,38 @@ void Generator::Walk(Pass pass) {
   individual_base_ = first_individual_;
   family_base_ = first_family_;
   uint64_t done = 0;
-  uint64_t index = 0;
-  while (done < options_.persons) {
-    Rng sizes(Key(options_.seed, 'Z', index));
-    int target = 8 + static_cast<int>(sizes.Below(16u << sizes.Below(8)));
-    if (static_cast<uint64_t>(target) > options_.persons - done)
-      target = static_cast<int>(options_.persons - done);
-    BuildClan(index, target, options_.persons - done, false);
+  for (uint64_t index = 0; done < options_.persons; ++index) {
+    BuildClan(index, options_.persons - done, false);
     if (pass == Pass::kIndividuals) WriteClanIndividuals();
     if (pass == Pass::kFamilies) WriteClanFamilies();
     individual_base_ += static_cast<uint64_t>(individual_slots_);
     family_base_ += static_cast<uint64_t>(family_slots_);
     done += static_cast<uint64_t>(old_persons_);
     chain_in_ = chain_out_;
-    ++index;
   }
   if (pass == Pass::kCount) {
     late_individual_base_ = individual_base_;
     late_family_base_ = family_base_;
+    first_added_individual_ = late_individual_base_ + late_persons_.size();
+    first_added_family_ = late_family_base_ + late_families_.size();
     return;
   }
 
-  // Then the newer file's additions: single records joined to old ones, then whole clans.
+  // Then the newer file's additions: single records joined to old ones, then whole clans, the
+  // first of them holding the forebears of someone of the older file's last clan.
   if (pass == Pass::kIndividuals) WriteLateIndividuals();
   if (pass == Pass::kFamilies) WriteLateFamilies();
-  chain_in_ = Chain{};
-  individual_base_ = late_individual_base_ + late_persons_.size();
-  family_base_ = late_family_base_ + late_families_.size();
+  individual_base_ = first_added_individual_;
+  family_base_ = first_added_family_;
   done = 0;
-  index = uint64_t{1} << 40;
-  while (done < added_persons_target_) {
-    Rng sizes(Key(options_.seed, 'Z', index));
-    int target = 4 + static_cast<int>(sizes.Below(8u << sizes.Below(6)));
-    if (static_cast<uint64_t>(target) > added_persons_target_ - done)
-      target = static_cast<int>(added_persons_target_ - done);
-    BuildClan(index, target, added_persons_target_ - done, true);
+  for (uint64_t index = kFirstAddedClan; done < added_persons_target_; ++index) {
+    BuildClan(index, added_persons_target_ - done, true);
     if (pass == Pass::kIndividuals) WriteClanIndividuals();
     if (pass == Pass::kFamilies) WriteClanFamilies();
     individual_base_ += static_cast<uint64_t>(individual_slots_);
     family_base_ += static_cast<uint64_t>(family_slots_);
     done += persons_.size();
     chain_in_ = chain_out_;
-    ++index;
   }
 }
 
@@ -974,8 +1100,8 @@ void Generator::WriteClanIndividuals() {
     v.refn_letter = refn_letter_;
     v.home = home_;
     v.nfamc = 0;
-    if (i == 0 && chain_in_.attached) {
-      v.famc[v.nfamc++] = Link{chain_in_.family, p.mask};
+    if (i == link_person_) {
+      v.famc[v.nfamc++] = link_family_;
     } else if (p.famc >= 0) {
       const Family& f = families_[p.famc];
       v.famc[v.nfamc++] = Link{family_base_ + static_cast<uint64_t>(f.slot), p.mask & f.mask};
@@ -1015,8 +1141,8 @@ void Generator::WriteClanFamilies() {
       if (k >= 0) {
         const Person& c = persons_[k];
         v.kids.push_back(Link{individual_base_ + static_cast<uint64_t>(c.slot), c.mask & f.mask});
-      } else if (k == kNextFounder) {
-        v.kids.push_back(Link{individual_base_ + static_cast<uint64_t>(individual_slots_), f.mask});
+      } else if (k == kLinkedChild) {
+        v.kids.push_back(Link{chain_in_.child, chain_in_.mask & f.mask});
       } else {
         uint64_t late = static_cast<uint64_t>(kLateChildBase - k);
         v.kids.push_back(Link{late_individual_base_ + late, kNew & f.mask});
@@ -1113,7 +1239,7 @@ std::string Generator::ChangedDate(Rng& r, const std::string& date, int year) {
 
 std::string_view Generator::Place(Rng& r, const std::array<uint16_t, 3>& home) {
   unsigned code;
-  if (r.Chance(7500)) {
+  if (r.Chance(8500)) {
     code = home[r.Below(3)];
   } else if (r.Chance(8500)) {
     code = r.Below(kUsPlaces.size());
@@ -1130,39 +1256,68 @@ void Generator::WriteEvent(Rng& r, std::string_view tag, const std::string& date
   if (!date.empty()) w.T("2 DATE ").T(date).To(mask);
   if (!place.empty()) w.T("2 PLAC ").T(place).To(mask);
   unsigned source = r.Below(100);
-  if (source < 14) {
+  if (source < 22) {
     w.T("2 SOUR @S").N(1 + r.Below(kSourceRecords.size())).T("@").To(mask);
-    if (r.Chance(4000)) w.T("3 PAGE ").T(Pick(r, kPages)).To(mask);
-  } else if (source < 19) {
+    if (r.Chance(5000)) w.T("3 PAGE ").T(Pick(r, kPages)).To(mask);
+  } else if (source < 28) {
     w.T("2 SOUR ").T(Pick(r, kTextSources)).To(mask);
   }
 }
 
-// A note of ordinary lines, now and then a long one, rarely one very long line.
-void Generator::WriteNote(Rng& r, unsigned mask, bool long_note) {
+// A note of one paragraph of a few sentences, now and then a long one of several paragraphs.
+// Lines are wrapped at a word near 75 characters; rarely a paragraph stays on one long line.
+void Generator::WriteNote(Rng& r, unsigned mask, bool long_note, const PersonView& v) {
   PairWriter& w = writer_;
-  int lines = long_note ? r.Range(10, 45) : r.Range(1, 4);
-  for (int l = 0; l < lines; ++l) {
-    if (l > 0 && r.Chance(300)) {
-      w.T("2 CONT").To(mask);  // an empty line inside the note
-      continue;
-    }
-    w.T(l == 0 ? "1 NOTE " : "2 CONT ");
-    int width = r.Chance(50) ? r.Range(120, 240) : r.Range(40, 72);
-    int used = 0;
-    bool first = true;
-    while (used < width) {
-      std::string_view word = Pick(r, kNoteWords);
-      if (!first) w.T(" ");
-      w.T(word);
-      used += static_cast<int>(word.size()) + 1;
-      first = false;
-      if (r.Chance(600)) {
-        w.T(" ").N(static_cast<uint64_t>(r.Range(1700, 1950)));
-        used += 5;
+  int paragraphs = long_note ? r.Range(3, 9) : 1;
+  bool first_line = true;
+  std::string& text = note_;
+  for (int p = 0; p < paragraphs; ++p) {
+    text.clear();
+    int sentences = long_note ? r.Range(2, 7) : r.Range(1, 4);
+    for (int k = 0; k < sentences; ++k) {
+      std::string_view sentence = Pick(r, kNoteSentences);
+      if (k > 0) text += ' ';
+      for (char c : sentence) {
+        if (c == '#')
+          text += std::to_string(v.birth + r.Range(15, 55));
+        else if (c == '@')
+          text += Place(r, v.home);
+        else if (c == '%')
+          text += Pick(r, kOccupations);
+        else
+          text += c;
       }
     }
-    w.T(".");
+    if (p > 0) w.T("2 CONT").To(mask);  // an empty line between paragraphs
+    size_t width = r.Chance(100) ? text.size() : static_cast<size_t>(r.Range(70, 78));
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      size_t cut = rest.size();
+      if (cut > width) {
+        cut = rest.rfind(' ', width);
+        if (cut == std::string_view::npos || cut == 0) cut = width;
+      }
+      w.T(first_line ? "1 NOTE " : "2 CONT ").T(rest.substr(0, cut)).To(mask);
+      first_line = false;
+      rest.remove_prefix(cut);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+  }
+}
+
+// Census entries for the census years of the person's life, as exports from online trees
+// have them.
+void Generator::WriteResidences(Rng& r, unsigned mask, const PersonView& v) {
+  PairWriter& w = writer_;
+  int last = v.death != 0 ? v.death : std::min(v.birth + 90, 1950);
+  for (int year = 1790; year <= last && year <= 1950; year += 10) {
+    if (year <= v.birth || !r.Chance(1800)) continue;
+    w.T("1 RESI").To(mask);
+    w.T("2 DATE ").N(static_cast<uint64_t>(year)).To(mask);
+    w.T("2 PLAC ").T(Place(r, v.home)).To(mask);
+    w.T("2 SOUR @S1@").To(mask);
+    w.T("3 PAGE Year: ").N(static_cast<uint64_t>(year)).T("; Roll: ").N(r.Below(900) + 100);
+    w.T("; Page: ").N(r.Below(800) + 1).T("; Enumeration District: ").N(r.Below(300) + 1);
     w.To(mask);
   }
 }
@@ -1313,6 +1468,8 @@ void Generator::WritePerson(const PersonView& v) {
           .To(change == kOccupationRemoved ? kOld : m);
   }
 
+  WriteResidences(r, m, v);
+
   // Death and burial.
   if (has_death) {
     if (r.Chance(200)) {
@@ -1352,8 +1509,8 @@ void Generator::WritePerson(const PersonView& v) {
   }
 
   // Notes.
-  if (r.Chance(1000)) WriteNote(r, m, r.Chance(400));
-  if (change == kNoteAdded) WriteNote(r, kNew, false);
+  if (r.Chance(2000)) WriteNote(r, m, r.Chance(300), v);
+  if (change == kNoteAdded) WriteNote(r, kNew, false, v);
 
   // Reference number.
   bool has_refn = r.Chance(9000);
@@ -1471,7 +1628,7 @@ int Generator::Run() {
 // Command line
 
 // About how many bytes one person adds to the newer file, with its share of the families.
-constexpr uint64_t kBytesPerPerson = 330;
+constexpr uint64_t kBytesPerPerson = 320;
 
 void Usage() {
   std::fprintf(stderr,
