@@ -3,9 +3,10 @@
 //
 // The database is made of "clans": a founder, the founder's descendants over many generations
 // and the spouses who married into them. A clan is built in memory from its own seed, written,
-// and forgotten, so memory stays small however large the files are. Most clans hang below a
-// family of the clan before them (their founder is a child of that family), which joins them
-// into one deep tree; the rest float free, and a few are single people without any family.
+// and forgotten, so memory stays small however large the files are. Almost every clan holds the
+// forebears of someone who married into the clan before it, which joins the clans into one deep
+// tree. Some clans also hold a small group linked to nothing else, or a few people without any
+// family.
 //
 // Both files come from the same clans. Every record and every line carries a mask telling which
 // file it belongs to, so one walk over the clans writes both files at once: the older file
@@ -635,7 +636,7 @@ int Generator::AddFamily(int husband, int wife, int marriage) {
 // Children a year or a few apart while the mother is young enough; each may marry later.
 void Generator::AddChildren(Rng& r, int fi, int count, int mother_birth, int surname, int target) {
   const int marriage = families_[fi].marriage;
-  int birth = marriage + r.Range(0, 2);
+  int birth = marriage + r.Range(1, 2);
   for (int k = 0; k < count && static_cast<int>(persons_.size()) < target; ++k) {
     if (k > 0) birth += r.Range(1, 4);
     if (birth <= marriage) birth = marriage + 1;
@@ -880,6 +881,14 @@ void Generator::ChangeForNewFile(Rng& r) {
     return -1;
   };
 
+  // A spouse for someone who had none: the year of birth and of the marriage, at which both are
+  // at least 19 and the person still lives. False when there is no such year.
+  auto new_spouse = [&](const Person& p, int& spouse_birth, int& marriage) {
+    spouse_birth = p.birth + (p.sex == 0 ? r.Range(-2, 8) : -r.Range(-2, 8));
+    marriage = std::max(p.birth, spouse_birth) + r.Range(19, 30);
+    return marriage <= 2023 && (p.death == 0 || marriage <= p.death);
+  };
+
   // Unused numbers filled in the newer file.
   for (int slot : person_gaps_) {
     if (!r.Chance(5000)) continue;
@@ -887,11 +896,10 @@ void Generator::ChangeForNewFile(Rng& r) {
     int x = kind < 3 && !family_gaps_.empty() ? unmarried_adult(8) : -1;
     if (x >= 0) {
       // A spouse for someone who had none, in a family number left unused as well.
-      Person& p = persons_[x];
-      int marriage = p.birth + r.Range(19, 30);
-      if (p.death != 0) marriage = std::min(marriage, p.death);
-      if (marriage <= 2023) {
-        int spouse_birth = p.birth + (p.sex == 0 ? r.Range(-2, 8) : -r.Range(-2, 8));
+      const Person p = persons_[x];  // a copy: the new spouse is added to persons_
+      int spouse_birth = 0;
+      int marriage = 0;
+      if (new_spouse(p, spouse_birth, marriage)) {
         int s = NewPerson(spouse_birth, RandomSurname(r, p.surname), 1 - p.sex, kNew);
         persons_[s].slot = slot;
         persons_[s].min_death = marriage;
@@ -958,13 +966,13 @@ void Generator::ChangeForNewFile(Rng& r) {
     int x = unmarried_adult(8);
     if (x >= 0) {
       Person& p = persons_[x];
-      int marriage = p.birth + r.Range(19, 30);
-      if (p.death != 0) marriage = std::min(marriage, p.death);
-      if (marriage <= 2023) {
+      int spouse_birth = 0;
+      int marriage = 0;
+      if (new_spouse(p, spouse_birth, marriage)) {
         LatePerson spouse;
         spouse.spouse = true;
         spouse.family = late_families_.size();
-        spouse.birth = p.birth + (p.sex == 0 ? r.Range(-2, 8) : -r.Range(-2, 8));
+        spouse.birth = spouse_birth;
         spouse.surname = RandomSurname(r, p.surname);
         spouse.sex = 1 - p.sex;
         spouse.home = home_;
