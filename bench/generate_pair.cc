@@ -672,7 +672,7 @@ void Generator::BuildAncestry(Rng& r, int target) {
   NewPerson(births[0], surname, 0, kBoth);
   int line = 0;
   for (int g = 0; g < generations; ++g) {
-    int wife = NewPerson(births[g] + r.Range(-3, 4), RandomSurname(r, surname), 1, kBoth);
+    int wife = NewPerson(births[g] + r.Range(-3, 2), RandomSurname(r, surname), 1, kBoth);
     int fi = AddFamily(line, wife, births[g + 1] - r.Range(1, 4));
     if (g + 1 < generations) {
       line = NewPerson(births[g + 1], surname, 0, kBoth);
@@ -1710,6 +1710,10 @@ int main(int argc, char** argv) {
   }
   if (have_persons == have_size || options.old_path == nullptr || options.new_path == nullptr) {
     Usage();
+    return 2;
+  }
+  if (std::string_view(options.old_path) == options.new_path) {
+    std::fprintf(stderr, "tolven_generate_pair: --old and --new name the same file\n");
     return 2;
   }
   Generator generator(options);
