@@ -24,6 +24,8 @@ constexpr std::size_t kNametagChars = 8;
 constexpr std::uint64_t kLeastCount = 10;
 // A person with a birth year and no usable death year is counted for this many years.
 constexpr int kAssumedLifetime = 70;
+// Merging adds states to an entry while its codes are shorter than seven codes (">MA" each).
+constexpr std::size_t kMergedStateChars = 21;
 // The earliest year that field extraction gives; 0 and 1 stand for no date and no usable year.
 constexpr int kFirstUsableYear = 1400;
 
@@ -33,7 +35,7 @@ char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The submitter's name and address, and the nametag. False when the name is left empty.
+// The submitter's name and address, and the nametag.
 struct Submitter {
   std::string name;
   std::string street;
@@ -42,6 +44,7 @@ struct Submitter {
   std::string nametag;
 };
 
+// Asks for the submitter's lines and the nametag; false when the name is left empty.
 bool askSubmitter(Console& console, Submitter& submitter) {
   console.say("Create a file for submission to the Roots Surname List\n\n");
   console.say("Name:                     ");
@@ -69,7 +72,7 @@ std::string surnameKey(std::string_view personName) {
   const std::size_t slash = personName.find('/');
   if (slash == std::string_view::npos) return std::string();
   std::string key(personName.substr(slash));
-  // Blanks after the key would stand in the blanks that pad it: they make no difference.
+  // Trailing blanks name no other surname: "/Smith/ " is "/Smith/".
   while (key.ends_with(' ')) key.pop_back();
   for (char& c : key) c = asciiLower(c);
   if (key.size() > 1) key[1] = asciiUpper(key[1]);
@@ -117,7 +120,7 @@ void SurnameTable::add(const std::string& key, int firstYear, int lastYear,
     const std::size_t next = stateCodes.find('>', k + 1);
     const std::string_view code =
         stateCodes.substr(k, next == std::string_view::npos ? next : next - k);
-    if (!contains(entry.stateCodes, code) && entry.stateCodes.size() < 21) {
+    if (!contains(entry.stateCodes, code) && entry.stateCodes.size() < kMergedStateChars) {
       entry.stateCodes += code;
     }
   }
