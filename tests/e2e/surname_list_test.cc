@@ -203,6 +203,18 @@ TEST_F(SurnameListTest, StateCodes) {
                 surnameLine("Cy", "1850 1920", ">AL>AK>AZ>AR>CA>CO>CT"));
 }
 
+// The table has no fixed size: every surname of the file is counted.
+TEST_F(SurnameListTest, ManySurnamesAreAllCounted) {
+  Individuals people;
+  std::string expected = kFileHead;
+  for (int k = 1000; k < 1600; ++k) {
+    const std::string surname = "S" + std::to_string(k);
+    people.add({"A /" + surname + "/", "1850"}, 10);
+    expected += surnameLine(surname, "1850 1920", ">MA");
+  }
+  EXPECT_EQ(submission(people.file()), expected);
+}
+
 TEST_F(SurnameListTest, NametagAnswers) {
   Individuals people;
   people.add({"A /Ahl/", "1850"}, 10);
