@@ -8,6 +8,7 @@
 #include "browse/search.h"
 #include "compare/compare_by_reference.h"
 #include "compare/compare_files.h"
+#include "output/translate.h"
 #include "shell/session.h"
 #include "shell/working_file.h"
 
@@ -40,6 +41,10 @@ void runSearch(Session& s) {
   searchCommand(s.console, s.working(), s.commandText, s.noteLinesRead);
 }
 
+void runTranslate(Session& s) {
+  translateFile(s.console, s.working(), s.compare.destinationStyle, s.noteLinesRead);
+}
+
 void toggleNoteLines(Session& s) {
   s.noteLinesRead = !s.noteLinesRead;
 }
@@ -64,7 +69,7 @@ constexpr CommandRow kCommands[] = {
     {'N', runCompareByReference, "Compare by Reference number"},
     {'R', nullptr, "Create a file for the Roots Surname List (RSL)"},
     {'S', runSearch, "Search for string and display raw .GED record"},
-    {'T', nullptr, "Translate file to a PAF or Brother's Keeper style .GED"},
+    {'T', runTranslate, "Translate file to a PAF or Brother's Keeper style .GED"},
     {'V', nullptr, "Verify the GEDCOM file and check for branches"},
     {'!', toggleNoteLines, "Toggle the 'Don't read NOTE lines' flag"},
     {'?', showCommands, "Show the command list"},
