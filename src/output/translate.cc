@@ -130,6 +130,21 @@ void renumberIndividual(GedFileSlot& slot, RefnNumbering& refn) {
   }
 }
 
+constexpr const char* kOutputName = "tlv.ged";
+
+// Removes "tlv.ged" once created unless the translation was finished: an unfinished one (after
+// ESC, a failed write, or the end of the program in the middle of the copying) is not left
+// behind to be imported by mistake.
+struct UnfinishedTranslation {
+  bool created = false;
+  UnfinishedTranslation() = default;
+  UnfinishedTranslation(const UnfinishedTranslation&) = delete;
+  UnfinishedTranslation& operator=(const UnfinishedTranslation&) = delete;
+  ~UnfinishedTranslation() {
+    if (created) std::remove(kOutputName);
+  }
+};
+
 }  // namespace
 
 std::optional<std::int64_t> readStartingNumber(std::string_view text) {
@@ -168,28 +183,23 @@ void translateFile(Console& console, GedFileSlot& slot, DestinationStyle& destin
   RefnNumbering refn;
   if (!askRefnQuestions(console, refn)) return;
 
+  // Declared before the file, so that the file is closed before it is removed.
+  UnfinishedTranslation unfinished;
   OutputFile out;
-  if (!out.create(console, "tlv.ged", "TLV.GED")) return;
+  if (!out.create(console, kOutputName, "TLV.GED")) return;
+  unfinished.created = true;
   // First new numbers of 0: every link is kept.
   const NewNumbering keepAllLinks;
-  bool interrupted = false;
   for (;;) {
-    if (checkAbort(console)) {
-      interrupted = true;
-      break;
-    }
+    if (checkAbort(console)) return;
     if (loadRecord(console, slot, noteLinesRead)) break;
     renumberIndividual(slot, refn);
     writeStyledRecord(slot, destinationStyle, keepAllLinks, out, nullptr);
     if (out.failed()) break;
   }
-  if (!interrupted) out.write("0 TRLR\n");
-  const bool written = out.close(console);
-  // An unfinished translation is not left behind to be imported by mistake.
-  if (interrupted || !written) {
-    std::remove("tlv.ged");
-    return;
-  }
+  out.write("0 TRLR\n");
+  if (!out.close(console)) return;
+  unfinished.created = false;
   console.say("\nOutput is in file TLV.GED\n");
   if (refn.numbering() && !refn.lastNumber.empty()) {
     console.say("Last reference number used was - %s\n", refn.lastNumber.c_str());

@@ -417,6 +417,23 @@ TEST(TranslateTest, FailingOutputFileIsReported) {
   }
 }
 
+// A record longer than a record may be ends the program in the middle of the copying: what
+// was copied before it is not left behind as a translation.
+TEST(TranslateTest, ProgramEndInTheMiddleLeavesNoTranslation) {
+  std::string ged = "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n1 NAME Bo /Lee/\n";
+  for (int k = 0; k < 350; ++k) ged += "1 EVEN line " + std::to_string(k) + "\n";
+  ged += "0 TRLR\n";
+  TempDir dir;
+  dir.write("tolven.txt", "manual\n");
+  dir.write("family.ged", ged);
+  const WatchedRun watched = runWatched(dir, "family.ged\n\nT\n1\nN\nq\n");
+  EXPECT_EQ(watched.run.exitCode, 1);
+  EXPECT_TRUE(textAfter(watched.run.output, kAskManipulate)
+                  .starts_with("File FAMILY.GED - more than 350 lines\n0 @I2@ INDI\n"))
+      << watched.run.output;
+  EXPECT_TRUE(watched.created.empty());
+}
+
 // The bundled newest example, translated for PAF with new reference numbers.
 TEST(TranslateTest, BundledExample) {
   std::ifstream example(std::string(TOLVEN_SOURCE_DIR) + "/examples/new.ged", std::ios::binary);
