@@ -27,8 +27,8 @@ std::string referenceNumber(std::string_view identifier, std::int64_t counter);
 /// Runs the T command on `slot` (rewound to its first individual): asks for the destination
 /// style while `destinationStyle` is kNoStyle (and keeps the answer there), asks how the
 /// REFN lines are to be handled, and copies every record from the first individual on into
-/// "tlv.ged" through the record writer, followed by the trailer. ESC, or a failed write,
-/// deletes the unfinished "tlv.ged".
+/// "tlv.ged" through the record writer, followed by the trailer. An unfinished "tlv.ged" (ESC,
+/// a failed write, an end of the program during the copying) is deleted.
 void translateFile(Console& console, GedFileSlot& slot, DestinationStyle& destinationStyle,
                    bool noteLinesRead);
 
