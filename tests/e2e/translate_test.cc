@@ -184,29 +184,29 @@ TEST(TranslateTest, FilePrefixChoosesTheFile) {
 // that chose none, not after one that chose a style, whether T or C chose it.
 TEST(TranslateTest, StyleIsAskedOnlyWhileNoneIsChosen) {
   const std::string noNumbers = kAskManipulate + kOutputIs;
+  const std::string titled =
+      gedFile({record({"0 @I1@ INDI", "1 NAME Ann /Lee/", "1 TITL Dr", "1 FAMS @F1@"}),
+               record({"0 @F1@ FAM", "1 WIFE @I1@"})});
+  const std::string titledForBrothersKeeper =
+      "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 TITL Dr.\n1 FAMS @F1@\n0 @F1@ FAM\n1 WIFE @I1@\n0 TRLR\n";
   {
     TempDir dir;
-    const WatchedRun watched = runOnFile(dir, kBergs, "T\n\nN\nT\n?\n2\nN\nT\nN\n");
+    const WatchedRun watched = runOnFile(dir, titled, "T\n\nN\nT\n?\n2\nN\nT\nN\n");
     EXPECT_EQ(
         commandScreens(watched.run.output),
         (Lines{kTranslateHead + kDestinationMenu + noNumbers,
                kTranslateHead + kDestinationMenu + kDestinationHelp + kDestinationMenu + noNumbers,
                kTranslateHead + noNumbers}));
-    // The last translation is written for Brother's Keeper.
-    EXPECT_EQ(dir.read("tlv.ged"), bergsAs(kAnna, kNils, kKarin));
+    // The third translation, without the menu, is written for Brother's Keeper.
+    EXPECT_EQ(dir.read("tlv.ged"), titledForBrothersKeeper);
   }
   {
     TempDir dir;
-    const std::string titled =
-        gedFile({record({"0 @I1@ INDI", "1 NAME Ann /Lee/", "1 TITL Dr", "1 FAMS @F1@"}),
-                 record({"0 @F1@ FAM", "1 WIFE @I1@"})});
     const RunResult result = runOnPair(dir, titled, titled, compareCommand("2") + "T\nN\n");
     const Lines screens = commandScreens(result.output);
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[1], "\nTranslate NEW.GED to a new TLV.GED file\n" + noNumbers);
-    EXPECT_EQ(dir.read("tlv.ged"),
-              "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 TITL Dr.\n1 FAMS @F1@\n0 @F1@ FAM\n1 WIFE @I1@\n"
-              "0 TRLR\n");
+    EXPECT_EQ(dir.read("tlv.ged"), titledForBrothersKeeper);
   }
 }
 
