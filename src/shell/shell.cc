@@ -10,6 +10,7 @@
 #include "compare/compare_files.h"
 #include "lists/listing.h"
 #include "lists/surname_list.h"
+#include "output/translate.h"
 #include "shell/session.h"
 #include "shell/working_file.h"
 
@@ -50,6 +51,10 @@ void runSearch(Session& s) {
   searchCommand(s.console, s.working(), s.commandText, s.noteLinesRead);
 }
 
+void runTranslate(Session& s) {
+  translateFile(s.console, s.working(), s.compare.destinationStyle, s.noteLinesRead);
+}
+
 void toggleNoteLines(Session& s) {
   s.noteLinesRead = !s.noteLinesRead;
 }
@@ -74,7 +79,7 @@ constexpr CommandRow kCommands[] = {
     {'N', runCompareByReference, "Compare by Reference number"},
     {'R', runSurnameList, "Create a file for the Roots Surname List (RSL)"},
     {'S', runSearch, "Search for string and display raw .GED record"},
-    {'T', nullptr, "Translate file to a PAF or Brother's Keeper style .GED"},
+    {'T', runTranslate, "Translate file to a PAF or Brother's Keeper style .GED"},
     {'V', nullptr, "Verify the GEDCOM file and check for branches"},
     {'!', toggleNoteLines, "Toggle the 'Don't read NOTE lines' flag"},
     {'?', showCommands, "Show the command list"},
