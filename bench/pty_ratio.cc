@@ -4,7 +4,12 @@
 // time of each command and the terminal-to-piped ratio. A benchmark, not a test: it asserts
 // nothing. Build and run it with bench/pty_ratio.sh.
 //
-//   pty_ratio [--individuals N] [--runs R] [--keep DIR] TOLVEN_BINARY
+//   pty_ratio [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNS]
+//             TOLVEN_BINARY
+//
+// --commands picks the commands measured, by their letters (C, N and S unless told).
+// --keep DIR writes the pair into DIR and leaves it there; --use DIR measures DIR/new.ged and
+// DIR/old.ged as they are (a pair of bench/generate_pair, say) instead of generating one.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -225,6 +230,8 @@ int main(int argc, char** argv) {
   long individuals = 300000;
   int runs = 3;
   std::string keep;
+  std::string use;
+  std::string letters = "CNS";
   std::string binary;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
@@ -234,12 +241,18 @@ int main(int argc, char** argv) {
       runs = std::atoi(argv[++k]);
     } else if (arg == "--keep" && k + 1 < argc) {
       keep = argv[++k];
+    } else if (arg == "--commands" && k + 1 < argc) {
+      letters = argv[++k];
+    } else if (arg == "--use" && k + 1 < argc) {
+      use = keep = argv[++k];
     } else {
       binary = arg;
     }
   }
   if (binary.empty() || individuals < 8 || runs < 1) {
-    std::fprintf(stderr, "usage: %s [--individuals N] [--runs R] [--keep DIR] TOLVEN_BINARY\n",
+    std::fprintf(stderr,
+                 "usage: %s [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNS] "
+                 "TOLVEN_BINARY\n",
                  argv[0]);
     return 2;
   }
@@ -253,8 +266,10 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(dir);
   try {
-    writeFile(dir + "/old.ged", individuals, false);
-    writeFile(dir + "/new.ged", individuals + individuals / 20, true);
+    if (use.empty()) {
+      writeFile(dir + "/old.ged", individuals, false);
+      writeFile(dir + "/new.ged", individuals + individuals / 20, true);
+    }
     std::ofstream(dir + "/tolven.txt") << "manual\n";
     std::printf("files: %s/new.ged %.1f MB, old.ged %.1f MB; best of %d runs\n", dir.c_str(),
                 static_cast<double>(fs::file_size(dir + "/new.ged")) / 1e6,
@@ -267,6 +282,7 @@ int main(int argc, char** argv) {
     };
     std::printf("%-14s %10s %10s %8s\n", "command", "terminal", "piped", "ratio");
     for (const Command& command : commands) {
+      if (letters.find(command.typed[0]) == std::string::npos) continue;
       const double piped = timeCommand(binary, dir, command, false, runs);
       const double terminal = timeCommand(binary, dir, command, true, runs);
       std::printf("%-14s %9.3fs %9.3fs %8.2f\n", command.name, terminal, piped, terminal / piped);

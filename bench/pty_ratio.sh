@@ -2,7 +2,8 @@
 # Measures what the key test costs on a terminal: builds bench/pty_ratio.cc beside the program
 # and runs it on a generated pair of GEDCOM files (300,000 individuals unless told otherwise).
 #
-#   bench/pty_ratio.sh [--individuals N] [--runs R] [--keep DIR] [TOLVEN_BINARY]
+#   bench/pty_ratio.sh [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNS]
+#                      [TOLVEN_BINARY]
 #
 # TOLVEN_BINARY defaults to build/tolven (run `make` first).
 set -euo pipefail
@@ -11,7 +12,7 @@ args=()
 binary="$root/build/tolven"
 while [ $# -gt 0 ]; do
   case "$1" in
-    --individuals | --runs | --keep)
+    --individuals | --runs | --keep | --use | --commands)
       args+=("$1" "$2")
       shift 2
       ;;
