@@ -10,6 +10,7 @@
 #include "compare/compare_files.h"
 #include "shell/session.h"
 #include "shell/working_file.h"
+#include "verify/verify.h"
 
 namespace tolven {
 
@@ -40,6 +41,10 @@ void runSearch(Session& s) {
   searchCommand(s.console, s.working(), s.commandText, s.noteLinesRead);
 }
 
+void runVerify(Session& s) {
+  verifyCommand(s.console, s.working(), s.noteLinesRead, s.values, s.startClockText);
+}
+
 void toggleNoteLines(Session& s) {
   s.noteLinesRead = !s.noteLinesRead;
 }
@@ -65,7 +70,7 @@ constexpr CommandRow kCommands[] = {
     {'R', nullptr, "Create a file for the Roots Surname List (RSL)"},
     {'S', runSearch, "Search for string and display raw .GED record"},
     {'T', nullptr, "Translate file to a PAF or Brother's Keeper style .GED"},
-    {'V', nullptr, "Verify the GEDCOM file and check for branches"},
+    {'V', runVerify, "Verify the GEDCOM file and check for branches"},
     {'!', toggleNoteLines, "Toggle the 'Don't read NOTE lines' flag"},
     {'?', showCommands, "Show the command list"},
 };

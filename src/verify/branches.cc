@@ -1,0 +1,236 @@
+#include "verify/branches.h"
+
+#include <cinttypes>
+#include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/help.h"
+#include "base/output_file.h"
+#include "base/text.h"
+#include "engine/fields.h"
+#include "engine/loader.h"
+#include "engine/slot.h"
+#include "verify/number_table.h"
+
+namespace tolven {
+
+namespace {
+
+// The sex marks that an individual carries until a family first names it. They are kept
+// beside the family number, never added to it, so that no family number can pass for a mark.
+// A label still carrying its mark is shown with the mark added: F20007 for a woman whose
+// lowest family F7 never names her.
+constexpr RecordNumber kFemaleMark = 20000;  // every individual not marked "1 SEX M"
+constexpr RecordNumber kMaleMark = 30000;
+
+// What the branch finding knows of one individual.
+struct Individual {
+  /// 1 when the record names no family; otherwise its lowest family number, and once the
+  /// passes have run, the lowest family number of its branch. 0 only for `noRecord`.
+  RecordNumber label = 0;
+  RecordNumber mark = 0;  ///< kFemaleMark or kMaleMark until a family first names it; then 0
+};
+
+// The member lines of one family record, as positions in `Branches::people`.
+struct FamilyMembers {
+  RecordNumber number = 0;
+  std::size_t first = 0;  ///< into `Branches::members`
+  std::size_t count = 0;
+};
+
+// The state of the branch finding. The first pass reads the family records from the file and
+// keeps their members here; every later pass walks these in memory, in the same order.
+struct Branches {
+  Branches(Console& c, GedFileSlot& s, bool notes) : console(c), slot(s), noteLinesRead(notes) {}
+
+  Console& console;
+  GedFileSlot& slot;
+  bool noteLinesRead;
+  NumberTable positions;  ///< individual number -> position in `people`
+  /// people[kNoRecord] stands for every number that has no individual record: its label is 0,
+  /// which a family passes to its whole branch, and is never raised.
+  std::vector<Individual> people = std::vector<Individual>(1);
+  std::vector<FamilyMembers> families;
+  std::vector<std::uint32_t> members;
+
+  bool load() { return loadRecord(console, slot, noteLinesRead); }
+};
+
+constexpr std::uint32_t kNoRecord = 0;
+
+enum class Walk { kDone, kStopped };
+
+// Gives every individual record its first entry: its lowest family number and its sex mark,
+// or 1 when it names no family. Stops at the first family record, or at the end of a file
+// that has none. Other records among the individuals (sources, say) are passed over.
+Walk markIndividuals(Branches& run) {
+  GedFileSlot& slot = run.slot;
+  for (;;) {
+    if (checkAbort(run.console)) return Walk::kStopped;
+    if (run.load()) return Walk::kDone;
+    if (slot.cells[0].starts_with("0 @I")) {
+      bool male = false;
+      bool hasFamily = false;
+      RecordNumber lowest = std::numeric_limits<RecordNumber>::max();
+      for (std::size_t k = 0; k < slot.lineCount; ++k) {
+        const std::string_view line = slot.line(k);
+        if (line == "1 SEX M") male = true;
+        if (line.starts_with("1 FAM")) {
+          hasFamily = true;
+          lowest = std::min(lowest, linkNumber(line));
+        }
+      }
+      const Individual person =
+          hasFamily ? Individual{lowest, male ? kMaleMark : kFemaleMark} : Individual{1, 0};
+      std::uint32_t at = run.positions.get(slot.recordNumber);
+      if (at == NumberTable::kNone) {
+        at = static_cast<std::uint32_t>(run.people.size());
+        run.people.push_back(person);
+        run.positions.set(slot.recordNumber, at);
+      } else {
+        run.people[at] = person;  // a second record with the same number takes its place
+      }
+    }
+    if (slot.currentLine.starts_with("0 @F")) return Walk::kDone;
+  }
+}
+
+// Gives every member of the family a label no higher than `lowest`; returns the count of
+// labels that were lowered.
+std::uint64_t lowerMembers(Branches& run, const FamilyMembers& family, RecordNumber lowest) {
+  std::uint64_t adjustments = 0;
+  for (std::size_t k = family.first; k < family.first + family.count; ++k) {
+    Individual& person = run.people[run.members[k]];
+    if (person.label > lowest) {
+      person.label = lowest;
+      ++adjustments;
+    }
+  }
+  return adjustments;
+}
+
+// A finding of the sex-role check: it carries its own line end and is followed by an empty
+// line on the screen as in the file.
+void tellRole(Branches& run, OutputFile& errors, const std::string& finding) {
+  run.console.say("%s\n", finding.c_str());
+  errors.print("%s\n", finding.c_str());
+}
+
+// The first pass: reads the family records, takes off the sex marks of the individuals that
+// a family names for the first time (reporting a husband not marked male and a male wife),
+// keeps the members for the later passes and lowers their labels. False after ESC.
+bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
+  GedFileSlot& slot = run.slot;
+  for (;;) {
+    if (checkAbort(run.console)) return false;
+    if (run.load()) return true;
+    const RecordNumber number = slot.recordNumber;
+    FamilyMembers family{number, run.members.size(), 0};
+    RecordNumber lowest = number;
+    for (std::size_t k = 0; k < slot.lineCount; ++k) {
+      const std::string_view line = slot.line(k);
+      if (!isFamilyMemberLine(line)) continue;
+      const RecordNumber memberNumber = linkNumber(line);
+      std::uint32_t at = run.positions.get(memberNumber);
+      if (at == NumberTable::kNone) at = kNoRecord;
+      run.members.push_back(at);
+      Individual& person = run.people[at];
+      if (person.mark != 0) {
+        const RecordNumber mark = person.mark;
+        person.mark = 0;
+        if (charAt(line, 2) == 'H' && mark == kFemaleMark) {
+          tellRole(run, errors,
+                   strFormat("I%" PRIu64 " is a female in family F%" PRIu64 " as Husband\n",
+                             memberNumber, number));
+        }
+        if (charAt(line, 2) == 'W' && mark == kMaleMark) {
+          tellRole(run, errors,
+                   strFormat("I%" PRIu64 " is a male in family F%" PRIu64 " as Wife\n",
+                             memberNumber, number));
+        }
+      }
+      lowest = std::min(lowest, person.label);
+    }
+    family.count = run.members.size() - family.first;
+    if (family.count == 0) continue;  // no member: nothing to carry, in any pass
+    run.families.push_back(family);
+    adjustments += lowerMembers(run, family, lowest);
+  }
+}
+
+// A later pass, over the families that the first pass kept. False after ESC.
+bool laterPass(Branches& run, std::uint64_t& adjustments) {
+  for (const FamilyMembers& family : run.families) {
+    if (checkAbort(run.console)) return false;
+    RecordNumber lowest = family.number;
+    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
+      lowest = std::min(lowest, run.people[run.members[k]].label);
+    }
+    adjustments += lowerMembers(run, family, lowest);
+  }
+  return true;
+}
+
+// Shows and writes one label per branch, in the order of the lowest individual number of each
+// branch; returns the count of labels listed.
+std::uint64_t listBranches(Branches& run, OutputFile& errors) {
+  const char* const heading = "\nFamily branches in this file:\n";
+  run.console.say("%s", heading);
+  errors.write(heading);
+  std::unordered_set<RecordNumber> seen;
+  std::uint64_t listed = 0;
+  run.positions.forEachAscending([&](RecordNumber number, std::uint32_t at) {
+    const Individual& person = run.people[at];
+    if (number == 0 || (person.label == 0 && person.mark == 0)) return;
+    const RecordNumber shown = person.label > std::numeric_limits<RecordNumber>::max() - person.mark
+                                   ? std::numeric_limits<RecordNumber>::max()
+                                   : person.label + person.mark;
+    if (!seen.insert(shown).second) return;
+    const std::string label = strFormat("F%-5" PRIu64 "\n", shown);
+    run.console.say("%s", label.c_str());
+    errors.write(label);
+    ++listed;
+  });
+  return listed;
+}
+
+}  // namespace
+
+int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
+                 std::uint64_t countedFindings) {
+  showHelpBlock(console, HELP_BRANCHES);
+  console.sayColoured("\r\n");
+  rewindSlot(console, slot);
+
+  Branches run(console, slot, noteLinesRead);
+  if (markIndividuals(run) == Walk::kStopped) {
+    if (countedFindings != 0) console.say("\nPartial Error listing in file TLV.ERR\n");
+    return 1;
+  }
+
+  OutputFile errors;
+  if (!errors.append(console, "tlv.err", "TLV.ERR")) return 0;
+  for (int pass = 1;; ++pass) {
+    std::uint64_t adjustments = 0;
+    const bool finished =
+        pass == 1 ? firstPass(run, errors, adjustments) : laterPass(run, adjustments);
+    if (!finished) {
+      errors.close(console);
+      return 1;
+    }
+    console.say("Pass %d - adjustments %" PRIu64 "\n", pass, adjustments);
+    if (pass == 1) console.say("When adjustments reach zero the check will be complete.\n");
+    if (adjustments == 0) break;
+  }
+
+  const std::uint64_t listed = listBranches(run, errors);
+  if (errors.close(console)) console.say("\nScreen information is saved in file TLV.ERR\n");
+  if (listed > 1) console.say("Use the 'nFxxx' command to display the families\n");
+  return 0;
+}
+
+}  // namespace tolven
