@@ -36,6 +36,10 @@ class NumberTable {
 
   void clear();
 
+  /// The entries of the plain array (each stored number takes one, and so does each unused
+  /// number below the largest one that the array holds).
+  std::size_t arrayEntries() const { return dense_.size(); }
+
   /// Calls fn(number, value) for every number that has a value, in ascending order.
   template <typename Fn>
   void forEachAscending(Fn fn) const {
