@@ -162,10 +162,14 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
   }
 }
 
-// A later pass, over the families that the first pass kept. False after ESC.
+// A later pass, over the families that the first pass kept. False after ESC. A pass in memory
+// takes microseconds per thousand families, so the ESC check (a system call on a terminal)
+// runs once per run of families instead of once per family.
 bool laterPass(Branches& run, std::uint64_t& adjustments) {
-  for (const FamilyMembers& family : run.families) {
-    if (checkAbort(run.console)) return false;
+  constexpr std::size_t kFamiliesPerAbortCheck = 256;
+  for (std::size_t f = 0; f < run.families.size(); ++f) {
+    if (f % kFamiliesPerAbortCheck == 0 && checkAbort(run.console)) return false;
+    const FamilyMembers& family = run.families[f];
     RecordNumber lowest = family.number;
     for (std::size_t k = family.first; k < family.first + family.count; ++k) {
       lowest = std::min(lowest, run.people[run.members[k]].label);

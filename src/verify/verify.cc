@@ -1,5 +1,6 @@
 #include "verify/verify.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,15 @@ namespace {
 // Characters that break the import of a name, place or date into other programs, besides the
 // control characters, the bytes beyond plain ASCII and the digits inside a name.
 constexpr std::string_view kIllegalChars = ",;:!@#$%^&*+=|{}[]~<>\\`";
+
+// Every byte that is illegal in any checked line, looked up once per character.
+constexpr std::array<bool, 256> kIllegalBytes = [] {
+  std::array<bool, 256> illegal{};
+  for (std::size_t c = 0; c < illegal.size(); ++c) illegal[c] = c < 32 || c > 126;
+  for (char c : kIllegalChars) illegal[static_cast<unsigned char>(c)] = true;
+  return illegal;
+}();
+
 // A line is checked when its tag (the four characters after the level and its blank) occurs
 // in this text.
 constexpr std::string_view kCheckedTags = "NAME PLAC DATE";
@@ -77,8 +87,7 @@ std::size_t firstIllegalChar(std::string_view line) {
   const bool nameLine = charAt(line, 2) == 'N';
   for (std::size_t k = 0; k < line.size(); ++k) {
     const auto c = static_cast<unsigned char>(line[k]);
-    if (c < 32 || c > 126 || kIllegalChars.find(line[k]) != std::string_view::npos ||
-        (nameLine && k > 0 && c >= '0' && c <= '9')) {
+    if (kIllegalBytes[c] || (nameLine && k > 0 && c >= '0' && c <= '9')) {
       return k;
     }
   }
