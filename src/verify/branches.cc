@@ -27,11 +27,21 @@ namespace {
 constexpr RecordNumber kFemaleMark = 20000;  // every individual not marked "1 SEX M"
 constexpr RecordNumber kMaleMark = 30000;
 
+// Labels are kept as ranks, the label plus 1, so that family number 0 (as in "@F0000@") is a
+// label like any other, below every other one, and rank 0 stays free for a branch in which a
+// family names an individual that has no record: such a branch carries rank 0 and is not
+// listed.
+constexpr RecordNumber kMissing = 0;
+
+RecordNumber rankOf(RecordNumber label) {
+  return label == std::numeric_limits<RecordNumber>::max() ? label : label + 1;
+}
+
 // What the branch finding knows of one individual.
 struct Individual {
-  /// 1 when the record names no family; otherwise its lowest family number, and once the
-  /// passes have run, the lowest family number of its branch. 0 only for `noRecord`.
-  RecordNumber label = 0;
+  /// The rank of label 1 when the record names no family; otherwise the rank of its lowest
+  /// family number, and once the passes have run, of the lowest family number of its branch.
+  RecordNumber rank = kMissing;
   RecordNumber mark = 0;  ///< kFemaleMark or kMaleMark until a family first names it; then 0
 };
 
@@ -51,8 +61,8 @@ struct Branches {
   GedFileSlot& slot;
   bool noteLinesRead;
   NumberTable positions;  ///< individual number -> position in `people`
-  /// people[kNoRecord] stands for every number that has no individual record: its label is 0,
-  /// which a family passes to its whole branch, and is never raised.
+  /// people[kNoRecord] stands for every number that has no individual record: its rank is
+  /// kMissing, which a family passes to its whole branch, and is never raised.
   std::vector<Individual> people = std::vector<Individual>(1);
   std::vector<FamilyMembers> families;
   std::vector<std::uint32_t> members;
@@ -84,8 +94,9 @@ Walk markIndividuals(Branches& run) {
           lowest = std::min(lowest, linkNumber(line));
         }
       }
-      const Individual person =
-          hasFamily ? Individual{lowest, male ? kMaleMark : kFemaleMark} : Individual{1, 0};
+      const Individual person = hasFamily
+                                    ? Individual{rankOf(lowest), male ? kMaleMark : kFemaleMark}
+                                    : Individual{rankOf(1), 0};
       std::uint32_t at = run.positions.get(slot.recordNumber);
       if (at == NumberTable::kNone) {
         at = static_cast<std::uint32_t>(run.people.size());
@@ -99,14 +110,14 @@ Walk markIndividuals(Branches& run) {
   }
 }
 
-// Gives every member of the family a label no higher than `lowest`; returns the count of
-// labels that were lowered.
+// Gives every member of the family a rank no higher than `lowest`; returns the count of
+// ranks that were lowered.
 std::uint64_t lowerMembers(Branches& run, const FamilyMembers& family, RecordNumber lowest) {
   std::uint64_t adjustments = 0;
   for (std::size_t k = family.first; k < family.first + family.count; ++k) {
     Individual& person = run.people[run.members[k]];
-    if (person.label > lowest) {
-      person.label = lowest;
+    if (person.rank > lowest) {
+      person.rank = lowest;
       ++adjustments;
     }
   }
@@ -130,7 +141,7 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
     if (run.load()) return true;
     const RecordNumber number = slot.recordNumber;
     FamilyMembers family{number, run.members.size(), 0};
-    RecordNumber lowest = number;
+    RecordNumber lowest = rankOf(number);
     for (std::size_t k = 0; k < slot.lineCount; ++k) {
       const std::string_view line = slot.line(k);
       if (!isFamilyMemberLine(line)) continue;
@@ -153,7 +164,7 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
                              memberNumber, number));
         }
       }
-      lowest = std::min(lowest, person.label);
+      lowest = std::min(lowest, person.rank);
     }
     family.count = run.members.size() - family.first;
     if (family.count == 0) continue;  // no member: nothing to carry, in any pass
@@ -170,9 +181,9 @@ bool laterPass(Branches& run, std::uint64_t& adjustments) {
   for (std::size_t f = 0; f < run.families.size(); ++f) {
     if (f % kFamiliesPerAbortCheck == 0 && checkAbort(run.console)) return false;
     const FamilyMembers& family = run.families[f];
-    RecordNumber lowest = family.number;
+    RecordNumber lowest = rankOf(family.number);
     for (std::size_t k = family.first; k < family.first + family.count; ++k) {
-      lowest = std::min(lowest, run.people[run.members[k]].label);
+      lowest = std::min(lowest, run.people[run.members[k]].rank);
     }
     adjustments += lowerMembers(run, family, lowest);
   }
@@ -187,16 +198,17 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
   errors.write(heading);
   std::unordered_set<RecordNumber> seen;
   std::uint64_t listed = 0;
-  run.positions.forEachAscending([&](RecordNumber number, std::uint32_t at) {
+  run.positions.forEachAscending([&](RecordNumber, std::uint32_t at) {
     const Individual& person = run.people[at];
-    if (number == 0 || (person.label == 0 && person.mark == 0)) return;
-    const RecordNumber shown = person.label > std::numeric_limits<RecordNumber>::max() - person.mark
+    if (person.rank == kMissing) return;
+    const RecordNumber label = person.rank - 1;
+    const RecordNumber shown = label > std::numeric_limits<RecordNumber>::max() - person.mark
                                    ? std::numeric_limits<RecordNumber>::max()
-                                   : person.label + person.mark;
+                                   : label + person.mark;
     if (!seen.insert(shown).second) return;
-    const std::string label = strFormat("F%-5" PRIu64 "\n", shown);
-    run.console.say("%s", label.c_str());
-    errors.write(label);
+    const std::string line = strFormat("F%-5" PRIu64 "\n", shown);
+    run.console.say("%s", line.c_str());
+    errors.write(line);
     ++listed;
   });
   return listed;

@@ -94,6 +94,22 @@ std::size_t firstIllegalChar(std::string_view line) {
   return std::string_view::npos;
 }
 
+// The illegal character at `at` as the finding shows it: the byte itself, or the whole
+// character when the byte begins a well-formed UTF-8 sequence, so that the finding does not
+// hold half a character.
+std::string shownChar(std::string_view line, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(line[at]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 1;
+  if (at + length > line.size()) return std::string(1, line[at]);
+  for (std::size_t k = at + 1; k < at + length; ++k) {
+    if ((static_cast<unsigned char>(line[k]) & 0xC0) != 0x80) return std::string(1, line[at]);
+  }
+  return std::string(line.substr(at, length));
+}
+
 // The finding of one family line ("1 FAMS @F12@" or "1 FAMC @F12@") against the marriage
 // year of that family; empty when there is none. Only the last finding that applies counts.
 std::string familyLineFinding(std::string_view line, int birth, int death, int marriage) {
@@ -148,8 +164,8 @@ void checkIndividual(Checks& run) {
     const std::size_t bad = firstIllegalChar(line);
     if (bad != std::string_view::npos) {
       // The finding's own line end makes an empty line after it.
-      run.tell(prefix + "Illegal char '" + line[bad] + "' - " + std::string(fromChar(line, 8)) +
-               "\n");
+      run.tell(prefix + "Illegal char '" + shownChar(line, bad) + "' - " +
+               std::string(fromChar(line, 8)) + "\n");
     }
     if (!line.starts_with("1 FAM")) continue;
     hasFamily = true;

@@ -213,7 +213,12 @@ TEST(VerifyCharactersTest, NamePlaceAndDateLines) {
       {"only the first illegal character", "2 DATE 1 JAN 1700; 2 JAN 1700", ";",
        "1 JAN 1700; 2 JAN 1700"},
       {"a tab", "2 DATE 1\t JAN 1700", "\t", "1\t JAN 1700"},
-      {"beyond plain ASCII", "2 DATE 1 J\xC3\xA4N 1700", "\xC3", "1 J\xC3\xA4N 1700"},
+      {"beyond plain ASCII: a whole UTF-8 character", "2 DATE 1 J\xC3\xA4N 1700", "\xC3\xA4",
+       "1 J\xC3\xA4N 1700"},
+      {"beyond plain ASCII: a byte of another character set", "2 DATE 1 J\xE4N 1700", "\xE4",
+       "1 J\xE4N 1700"},
+      {"beyond plain ASCII: a UTF-8 character cut short", "2 DATE 1 JAN 1700 \xE2\x82", "\xE2",
+       "1 JAN 1700 \xE2\x82"},
       {"other tags are not checked", "2 NOTE a, b; c", "", ""},
       {"nor long tags cut to four", "1 _MARNM Smith, Jr", "", ""},
   };
@@ -239,7 +244,7 @@ TEST(VerifyCharactersTest, DigitsInNames) {
       {"John 2nd /Smith/", "2"},
       {"John /Smith/", ""},  // the level digit is the line's first character
       {"John /Smith, Jr/", ","},
-      {"J\xC3\xB6rg /Smith/", "\xC3"},
+      {"J\xC3\xB6rg /Smith/", "\xC3\xB6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,6 +438,18 @@ TEST(VerifyBranchesTest, Listings) {
        }),
        {0},
        {"F2", "F20007", "F30007"}},
+      // Numbers begin at 0 in some programs' files: family 0 is a branch like any other and
+      // individual 0 is listed like any other.
+      {"number 0",
+       gedFile({
+           person("I0000", "Anders /Berg/", {"1 SEX M", "1 FAMS @F0003@"}),
+           person("I0001", "Brita /Holm/", {"1 SEX F", "1 FAMS @F0000@"}),
+           person("I0002", "Carl /Holm/", {"1 SEX M", "1 FAMS @F0000@"}),
+           record({"0 @F0000@ FAM", "1 HUSB @I0002@", "1 WIFE @I0001@"}),
+           record({"0 @F0003@ FAM", "1 HUSB @I0000@"}),
+       }),
+       {0},
+       {"F3", "F0"}},
       {"a source among the individuals does not take an individual's place",
        gedFile({
            person("I1", "Anders /Berg/", {"1 SEX M", "1 FAMS @F2@"}),
