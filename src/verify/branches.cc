@@ -37,6 +37,9 @@ RecordNumber rankOf(RecordNumber label) {
   return label == std::numeric_limits<RecordNumber>::max() ? label : label + 1;
 }
 
+// The position in `Branches::people` that stands for every number without an individual record.
+constexpr std::uint32_t kNoRecord = 0;
+
 // What the branch finding knows of one individual.
 struct Individual {
   /// The rank of label 1 when the record names no family; otherwise the rank of its lowest
@@ -69,8 +72,6 @@ struct Branches {
 
   bool load() { return loadRecord(console, slot, noteLinesRead); }
 };
-
-constexpr std::uint32_t kNoRecord = 0;
 
 enum class Walk { kDone, kStopped };
 
