@@ -1,5 +1,6 @@
 #include "verify/verify.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -67,10 +68,38 @@ struct Checks {
   }
 };
 
+// The length of the well-formed UTF-8 character that begins at `at`, or 0 when none does.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t k = at + 1; k < at + length; ++k) {
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// The columns that `text` takes: one per character of UTF-8 text (the names of many files
+// are UTF-8), one per byte of any other text.
+std::size_t columns(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < text.size(); ++count) {
+    const std::size_t length = utf8Length(text, k);
+    if (length == 0) return text.size();
+    k += length;
+  }
+  return count;
+}
+
 // `text` left-aligned in `width` columns, never cut.
 std::string leftAligned(std::string_view text, std::size_t width) {
   std::string aligned(text);
-  if (aligned.size() < width) aligned.append(width - aligned.size(), ' ');
+  const std::size_t taken = columns(text);
+  if (taken < width) aligned.append(width - taken, ' ');
   return aligned;
 }
 
@@ -98,16 +127,7 @@ std::size_t firstIllegalChar(std::string_view line) {
 // character when the byte begins a well-formed UTF-8 sequence, so that the finding does not
 // hold half a character.
 std::string shownChar(std::string_view line, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(line[at]);
-  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 1;
-  if (at + length > line.size()) return std::string(1, line[at]);
-  for (std::size_t k = at + 1; k < at + length; ++k) {
-    if ((static_cast<unsigned char>(line[k]) & 0xC0) != 0x80) return std::string(1, line[at]);
-  }
-  return std::string(line.substr(at, length));
+  return std::string(line.substr(at, std::max<std::size_t>(1, utf8Length(line, at))));
 }
 
 // The finding of one family line ("1 FAMS @F12@" or "1 FAMC @F12@") against the marriage

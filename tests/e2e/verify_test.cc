@@ -244,13 +244,33 @@ TEST(VerifyCharactersTest, DigitsInNames) {
       {"John 2nd /Smith/", "2"},
       {"John /Smith/", ""},  // the level digit is the line's first character
       {"John /Smith, Jr/", ","},
-      {"J\xC3\xB6rg /Smith/", "\xC3\xB6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Verified v = verify(gedFile({person("I1", c.name, {"1 FAMC @F2@"}), kMarriages}));
     EXPECT_EQ(dateFindings(v.screen),
               c.shown.empty() ? "" : illegal("I1", c.name, c.shown, c.name));
+  }
+}
+
+// A name of UTF-8 text takes one column per character, a name of another character set one per
+// byte; the illegal character is shown whole.
+TEST(VerifyCharactersTest, NamesBeyondPlainAscii) {
+  const std::string blanks(18, ' ');
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"UTF-8", "J\xC3\xB6rg /Smith/", "\xC3\xB6"},
+      {"Latin-1", "J\xF6rg /Smith/", "\xF6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Verified v = verify(gedFile({person("I1", c.line, {"1 FAMC @F2@"}), kMarriages}));
+    EXPECT_EQ(dateFindings(v.screen),
+              "I1    " + c.line + blanks + " Illegal char '" + c.shown + "' - " + c.line + "\n\n");
   }
 }
 
