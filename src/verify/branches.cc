@@ -57,6 +57,13 @@ struct FamilyMembers {
 
 // The state of the branch finding. The first pass reads the family records from the file and
 // keeps their members here; every later pass walks these in memory, in the same order.
+//
+// A family that has been walked leaves all its members with one rank, the lowest of the
+// family; walking it again changes nothing until one of its members is lowered through
+// another family. A later pass therefore walks only the families that are "pending" (one of
+// their members has been lowered since they were last walked), in their order, and passes
+// over the others: it makes the same adjustments as a walk over every family, and deep trees,
+// which need hundreds of passes, cost little more than their first two.
 struct Branches {
   Branches(Console& c, GedFileSlot& s, bool notes) : console(c), slot(s), noteLinesRead(notes) {}
 
@@ -69,6 +76,12 @@ struct Branches {
   std::vector<Individual> people = std::vector<Individual>(1);
   std::vector<FamilyMembers> families;
   std::vector<std::uint32_t> members;
+  /// For each position in `people`, the families (indexes in `families`) that name it:
+  /// familyIndexes[familiesStart[p]] up to familyIndexes[familiesStart[p + 1]].
+  std::vector<std::uint32_t> familiesStart;
+  std::vector<std::uint32_t> familyIndexes;
+  /// One bit per family: it is to be walked in the current or the next pass.
+  std::vector<std::uint64_t> pending;
 
   bool load() { return loadRecord(console, slot, noteLinesRead); }
 };
@@ -174,19 +187,62 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
   }
 }
 
-// A later pass, over the families that the first pass kept. False after ESC. A pass in memory
-// takes microseconds per thousand families, so the ESC check (a system call on a terminal)
-// runs once per run of families instead of once per family.
+// After the first pass: which families name each individual, and every family pending.
+void prepareLaterPasses(Branches& run) {
+  std::vector<std::uint32_t>& start = run.familiesStart;
+  start.assign(run.people.size() + 1, 0);
+  for (std::uint32_t at : run.members) ++start[at + 1];
+  for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+  run.familyIndexes.assign(run.members.size(), 0);
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+  for (std::size_t f = 0; f < run.families.size(); ++f) {
+    const FamilyMembers& family = run.families[f];
+    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
+      run.familyIndexes[next[run.members[k]]++] = static_cast<std::uint32_t>(f);
+    }
+  }
+  run.pending.assign((run.families.size() + 63) / 64, ~std::uint64_t{0});
+}
+
+// The first pending family from index `from` on, or the count of families when there is none.
+std::size_t nextPending(const Branches& run, std::size_t from) {
+  std::size_t word = from / 64;
+  if (word >= run.pending.size()) return run.families.size();
+  std::uint64_t bits = run.pending[word] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++word == run.pending.size()) return run.families.size();
+    bits = run.pending[word];
+  }
+  return std::min(run.families.size(), word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+}
+
+// A later pass, over the pending families that the first pass kept. False after ESC. A family
+// in memory takes nanoseconds, so the ESC check (a system call on a terminal) runs once per
+// pass and once per run of families instead of once per family.
 bool laterPass(Branches& run, std::uint64_t& adjustments) {
   constexpr std::size_t kFamiliesPerAbortCheck = 256;
-  for (std::size_t f = 0; f < run.families.size(); ++f) {
-    if (f % kFamiliesPerAbortCheck == 0 && checkAbort(run.console)) return false;
+  if (checkAbort(run.console)) return false;
+  std::size_t walked = 0;
+  for (std::size_t f = nextPending(run, 0); f < run.families.size(); f = nextPending(run, f + 1)) {
+    if (++walked % kFamiliesPerAbortCheck == 0 && checkAbort(run.console)) return false;
+    run.pending[f / 64] &= ~(std::uint64_t{1} << (f % 64));
     const FamilyMembers& family = run.families[f];
     RecordNumber lowest = rankOf(family.number);
     for (std::size_t k = family.first; k < family.first + family.count; ++k) {
       lowest = std::min(lowest, run.people[run.members[k]].rank);
     }
-    adjustments += lowerMembers(run, family, lowest);
+    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
+      const std::uint32_t at = run.members[k];
+      Individual& person = run.people[at];
+      if (person.rank <= lowest) continue;
+      person.rank = lowest;
+      ++adjustments;
+      // Every other family of this individual has to carry the lower rank on.
+      for (std::uint32_t j = run.familiesStart[at]; j < run.familiesStart[at + 1]; ++j) {
+        const std::uint32_t other = run.familyIndexes[j];
+        if (other != f) run.pending[other / 64] |= std::uint64_t{1} << (other % 64);
+      }
+    }
   }
   return true;
 }
@@ -240,7 +296,10 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
       return 1;
     }
     console.say("Pass %d - adjustments %" PRIu64 "\n", pass, adjustments);
-    if (pass == 1) console.say("When adjustments reach zero the check will be complete.\n");
+    if (pass == 1) {
+      console.say("When adjustments reach zero the check will be complete.\n");
+      prepareLaterPasses(run);
+    }
     if (adjustments == 0) break;
   }
 
