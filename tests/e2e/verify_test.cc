@@ -417,6 +417,24 @@ TEST(VerifyBranchesTest, Listings) {
   };
   const Case cases[] = {
       {"one branch, several passes", kZigzag, {2, 2, 0}, {"F1"}},
+      // F1 - F6 - F5 - F4 - F3 - F2: the label 1 moves one family further in each pass.
+      {"a chain numbered against its links",
+       gedFile({
+           person("I1", "Anders /Berg/", {"1 SEX M", "1 FAMS @F1@", "1 FAMS @F6@"}),
+           person("I2", "Bengt /Berg/", {"1 SEX M", "1 FAMC @F6@", "1 FAMS @F5@"}),
+           person("I3", "Carl /Berg/", {"1 SEX M", "1 FAMC @F5@", "1 FAMS @F4@"}),
+           person("I4", "David /Berg/", {"1 SEX M", "1 FAMC @F4@", "1 FAMS @F3@"}),
+           person("I5", "Erik /Berg/", {"1 SEX M", "1 FAMC @F3@", "1 FAMS @F2@"}),
+           person("I6", "Frida /Berg/", {"1 SEX F", "1 FAMC @F2@"}),
+           record({"0 @F1@ FAM", "1 HUSB @I1@"}),
+           record({"0 @F2@ FAM", "1 HUSB @I5@", "1 CHIL @I6@"}),
+           record({"0 @F3@ FAM", "1 HUSB @I4@", "1 CHIL @I5@"}),
+           record({"0 @F4@ FAM", "1 HUSB @I3@", "1 CHIL @I4@"}),
+           record({"0 @F5@ FAM", "1 HUSB @I2@", "1 CHIL @I3@"}),
+           record({"0 @F6@ FAM", "1 HUSB @I1@", "1 CHIL @I2@"}),
+       }),
+       {4, 1, 1, 1, 1, 0},
+       {"F1"}},
       {"two unlinked families, in the order of their lowest individual",
        gedFile({
            person("I1", "Anders /Berg/", {"1 SEX M", "1 FAMS @F8@"}),
