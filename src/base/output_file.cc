@@ -42,6 +42,10 @@ bool OutputFile::create(Console& console, const char* name, const char* shownNam
   return prepare(console, name, shownName) && start(console);
 }
 
+bool OutputFile::append(Console& console, const char* name, const char* shownName) {
+  return prepare(console, name, shownName) && begin(console, true);
+}
+
 bool OutputFile::prepare(Console& console, const char* name, const char* shownName) {
   abandon();
   if (file_ != nullptr) std::fclose(file_);
@@ -73,10 +77,15 @@ bool OutputFile::prepare(Console& console, const char* name, const char* shownNa
   return true;
 }
 
-bool OutputFile::start(Console& console) {
+bool OutputFile::begin(Console& console, bool atEnd) {
   if (preparedFd_ < 0) return refuse(console);
-  if (regular_ && ::ftruncate(preparedFd_, 0) != 0) return refuse(console);
-  file_ = ::fdopen(preparedFd_, "w");
+  if (atEnd) {
+    const int flags = ::fcntl(preparedFd_, F_GETFL);
+    if (flags < 0 || ::fcntl(preparedFd_, F_SETFL, flags | O_APPEND) != 0) return refuse(console);
+  } else if (regular_ && ::ftruncate(preparedFd_, 0) != 0) {
+    return refuse(console);
+  }
+  file_ = ::fdopen(preparedFd_, atEnd ? "a" : "w");
   if (file_ == nullptr) return refuse(console);
   preparedFd_ = -1;
   created_ = false;

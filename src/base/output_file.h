@@ -31,6 +31,10 @@ class OutputFile {
   /// fails, says "Error opening file NAME" with `shownName` and returns false.
   bool create(Console& console, const char* name, const char* shownName);
 
+  /// Opens `name` for writing at its end (created when it is missing), with the checks of
+  /// prepare; fails as create does.
+  bool append(Console& console, const char* name, const char* shownName);
+
   /// Opens `name` for writing and checks it, but leaves its bytes as they are. When it cannot
   /// be opened, or is an open working file, a FIFO, a socket, a block device or a directory,
   /// says "Error opening file NAME" with `shownName` and returns false.
@@ -39,7 +43,7 @@ class OutputFile {
 
   /// Empties the prepared file, ready for writing. False (with the message of prepare) when
   /// it cannot be emptied.
-  bool start(Console& console);
+  bool start(Console& console) { return begin(console, false); }
 
   bool isOpen() const { return file_ != nullptr; }
 
@@ -56,6 +60,8 @@ class OutputFile {
   /// Closes a prepared file that was never started, removing it when prepare created it.
   void abandon();
   bool refuse(Console& console);
+  /// Makes the prepared file ready for writing: emptied, or (`atEnd`) written at its end.
+  bool begin(Console& console, bool atEnd);
 
   std::FILE* file_ = nullptr;
   int preparedFd_ = -1;   ///< opened and checked, not yet started

@@ -14,6 +14,7 @@
 #include "output/translate.h"
 #include "shell/session.h"
 #include "shell/working_file.h"
+#include "verify/verify.h"
 
 namespace tolven {
 
@@ -60,6 +61,10 @@ void runTranslate(Session& s) {
   translateFile(s.console, s.working(), s.compare.destinationStyle, s.noteLinesRead);
 }
 
+void runVerify(Session& s) {
+  verifyCommand(s.console, s.working(), s.noteLinesRead, s.values, s.startClockText);
+}
+
 void toggleNoteLines(Session& s) {
   s.noteLinesRead = !s.noteLinesRead;
 }
@@ -85,7 +90,7 @@ constexpr CommandRow kCommands[] = {
     {'R', runSurnameList, "Create a file for the Roots Surname List (RSL)"},
     {'S', runSearch, "Search for string and display raw .GED record"},
     {'T', runTranslate, "Translate file to a PAF or Brother's Keeper style .GED"},
-    {'V', nullptr, "Verify the GEDCOM file and check for branches"},
+    {'V', runVerify, "Verify the GEDCOM file and check for branches"},
     {'!', toggleNoteLines, "Toggle the 'Don't read NOTE lines' flag"},
     {'?', showCommands, "Show the command list"},
 };
