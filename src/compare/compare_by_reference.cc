@@ -129,6 +129,7 @@ Search searchFile1(Run& run, const std::string& label, bool& searchFromTop) {
   for (;;) {
     if (checkAbort(run.console)) return Search::kStop;
     if (run.load(file1)) {
+      if (checkReadError(run.console, file1)) return Search::kStop;
       reportUnexpectedEnd(run.console, file1);
       run.console.say("We found the EOF before finding the families\n");
       return Search::kStop;
@@ -178,8 +179,12 @@ Search searchIndex(Run& run, const ReferenceIndex& index, const std::string& lab
   }
   next = *found + 1;
   searchFromTop = false;
-  if (!positionSlot(file1, index.places[*found])) return Search::kStop;
-  run.load(file1);
+  if (positionSlot(file1, index.places[*found])) {
+    run.load(file1);
+  } else {
+    file1.readError = true;
+  }
+  if (checkReadError(run.console, file1)) return Search::kStop;
   return Search::kFound;
 }
 
@@ -221,8 +226,9 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
   for (;;) {
     if (checkAbort(console)) break;
     if (run.load(file2)) {
-      reportUnexpectedEnd(console, file2);
       report.close(console);
+      if (checkReadError(console, file2)) return;
+      reportUnexpectedEnd(console, file2);
       console.say("We found the EOF before finding the families\n");
       return;
     }
@@ -252,6 +258,8 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
   }
 
   if (!report.close(console)) return;
+  const bool file1Failed = checkReadError(console, file1);
+  if (checkReadError(console, file2) || file1Failed) return;
   if (counts.misCompares > 0 || counts.missing > 0 || counts.notFound > 0) {
     console.say("\nDifferences are listed in file TLV.MM\n");
   }

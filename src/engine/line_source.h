@@ -3,8 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/open_inputs.h"
 
 namespace tolven {
 
@@ -23,7 +26,10 @@ class LineSource {
   bool isOpen() const { return fd_ >= 0; }
   void close();
 
-  /// Back to the first byte; clears the end-of-file indication.
+  /// The identity of the open file (device and inode); nothing when none is open.
+  std::optional<FileIdentity> identity() const;
+
+  /// Back to the first byte; clears the end-of-file and the read-error indications.
   void rewind();
 
   /// Where in the file the next line begins: the count of bytes consumed so far.
@@ -33,12 +39,19 @@ class LineSource {
   bool seek(std::uint64_t at);
 
   /// Reads the characters up to the next line end into `line` and consumes the line end: LF,
-  /// CR, CR LF or LF CR. Returns false, leaving `line` as it was, when the file has nothing
-  /// more. Reaching the end of the file sets endOfFile(): the read that finds nothing, and
-  /// already the read that delivers a last line without a line end.
+  /// CR, CR LF or LF CR; a run of CRs right before an LF belongs to that line end (CR CR LF
+  /// is one line end). A UTF-8 byte order mark at the very start of the file is passed over.
+  /// Returns false, leaving `line` as it was, when the file has nothing more. Reaching the
+  /// end of the file sets endOfFile(): the read that finds nothing, and already the read that
+  /// delivers a last line without a line end.
+  ///
+  /// A read that fails (EIO on a failing disk, say) ends the file there as well: next()
+  /// returns false, the partial line read before the failure is dropped, and readFailed()
+  /// stays true until the next rewind.
   bool next(std::string& line);
 
   bool endOfFile() const { return endOfFile_; }
+  bool readFailed() const { return readFailed_; }
 
  private:
   /// Reads the next block; false at the end of the file.
@@ -53,6 +66,9 @@ class LineSource {
   bool lfKnown_ = false;           ///< nextLf_ is valid for this block
   bool exhausted_ = false;         ///< the file has no bytes beyond the buffer
   bool endOfFile_ = false;
+  bool readFailed_ = false;       ///< a read of the file failed
+  bool atStart_ = true;           ///< the next block is the file's first one
+  std::size_t pendingEmpty_ = 0;  ///< empty lines (lone CRs) read but not yet delivered
   std::string scratch_;
 };
 

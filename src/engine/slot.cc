@@ -37,6 +37,8 @@ void readLine(GedFileSlot& slot) {
   if (slot.lastReadDelivered) {
     slot.currentIsEndMark = false;
     normaliseLine(slot.currentLine);
+  } else if (slot.stream.readFailed()) {
+    slot.readError = true;
   }
   ++slot.lineNumber;
 }
@@ -48,11 +50,24 @@ bool positionSlot(GedFileSlot& slot, const RecordPlace& place) {
   return slot.lastReadDelivered;
 }
 
+bool checkReadError(Console& console, GedFileSlot& slot) {
+  if (!slot.readError) return false;
+  if (!slot.readErrorShown) {
+    console.say("Error reading file %s\n", slot.displayName.c_str());
+    slot.readErrorShown = true;
+  }
+  return true;
+}
+
 void rewindSlot(Console& console, GedFileSlot& slot) {
   slot.stream.rewind();
   slot.lineNumber = 0;
+  slot.readError = false;
+  slot.readErrorShown = false;
   for (;;) {
     readLine(slot);
+    // A file that cannot even be read up to its first individual is of no use to any command.
+    if (checkReadError(console, slot)) endProgram(1);
     if (atEndOfFile(slot) && !(slot.lastReadDelivered && slot.currentLine.starts_with("0 @I"))) {
       console.say("End-of-file encountered while searching for '0 @I'\n");
       console.say("This is probably not a GEDCOM file\n");
