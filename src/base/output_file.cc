@@ -89,7 +89,9 @@ bool OutputFile::begin(Console& console, bool atEnd) {
   if (file_ == nullptr) return refuse(console);
   preparedFd_ = -1;
   created_ = false;
-  std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
+  // The C library ignores the size asked for when it is to find the buffer itself.
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,7 +64,10 @@ class OutputFile {
   /// Makes the prepared file ready for writing: emptied, or (`atEnd`) written at its end.
   bool begin(Console& console, bool atEnd);
 
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  ///< the file's buffer; it outlives every file it serves
   int preparedFd_ = -1;   ///< opened and checked, not yet started
   bool created_ = false;  ///< the prepared file did not exist before
   bool regular_ = false;  ///< a regular file (emptied at start), not a device

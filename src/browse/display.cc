@@ -168,7 +168,7 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
   console.colour(kLightGreen);
   console.sayColoured("%s\n\r", slot.displayName.c_str());
   for (std::size_t k = 0; k < familyList.lineCount; ++k) {
-    const std::string& entry = familyList.cells[k];
+    const std::string_view entry = familyList.line(k);
     if (!members.isMember[k]) {
       console.colour(kLightCyan);
       writeHeadLine(console, entry);
@@ -177,7 +177,7 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
       console.colour(kLightGrey);
       if (isMember(familyList.line(k + 1), 'H')) {
         console.colour(colourOf(++k));
-        husband = familyList.cells[k];
+        husband = familyList.line(k);
       }
       const bool husbandFits = screenWidth(husband) < kSecondColumn;
       console.sayColoured("%s",
@@ -187,7 +187,7 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
       console.colour(kLightGrey);
       if (isMember(familyList.line(k + 1), 'W')) {
         console.colour(colourOf(++k));
-        wife = familyList.cells[k];
+        wife = familyList.line(k);
       }
       if (!husbandFits) {
         const bool wifeFits = kSecondColumn + screenWidth(wife) <= kScreenColumns;
@@ -196,7 +196,7 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
       console.sayColoured("%s\n\r", wife.c_str());
       continue;
     }
-    const std::string_view first = std::string_view(entry).substr(2);
+    const std::string_view first = entry.substr(2);
     console.colour(colourOf(k));
     console.sayColoured("  %s", padded(first, kChildColumns).c_str());
     const std::string_view next = familyList.line(k + 1);

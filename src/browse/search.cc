@@ -17,13 +17,6 @@ constexpr std::size_t kShownWidth = 78;
 
 enum class Shown { kDone, kQuit };
 
-bool recordMatches(const GedFileSlot& slot, const std::string& target) {
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    if (contains(slot.cells[k], target)) return true;
-  }
-  return false;
-}
-
 // Shows the loaded record page by page: lines of 80 characters or more cut to 78 and "$", the
 // lines that hold the string in yellow, the file's name beside the level-0 line.
 Shown showRecord(Console& console, const GedFileSlot& slot, const std::string& target) {
@@ -31,7 +24,7 @@ Shown showRecord(Console& console, const GedFileSlot& slot, const std::string& t
   std::string shown;
   std::string answer;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    const std::string& line = slot.cells[k];
+    const std::string_view line = slot.line(k);
     if (line.size() >= 80) {
       shown.assign(line, 0, kShownWidth);
       shown += '$';
@@ -73,6 +66,8 @@ void searchCommand(Console& console, GedFileSlot& slot, std::string target, bool
         charAt(target, 1) <= '9') {
       target[0] = static_cast<char>(target[0] - 'a' + 'A');
     }
+    // Looked for in the file's bytes as they are read, once for many records.
+    TextFinder finder(target);
     bool lookForMatch = true;
     bool newSearch = false;
     while (!newSearch) {
@@ -88,7 +83,7 @@ void searchCommand(Console& console, GedFileSlot& slot, std::string target, bool
             }
             return;
           }
-          if (recordMatches(slot, target)) break;
+          if (recordContains(slot, finder)) break;
         }
       }
       ++found;

@@ -137,7 +137,7 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
       load(file2);
     } else if (key2 < key1) {
       for (std::size_t k = 0; k < file2.lineCount; ++k) {
-        if (contains(file2.cells[k], "1 NAME")) {
+        if (contains(file2.line(k), "1 NAME")) {
           report.print("\n%" PRIu64 " - %-35s - deleted\n", file2.recordNumber,
                        file2.personName.c_str());
         }

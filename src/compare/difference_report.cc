@@ -23,26 +23,30 @@ bool isEventLine(std::string_view line) {
 }
 
 // "1 FAMS @F12@" becomes "1 FAMS  F12"; links to records that file 2 lacks get their marker.
+// The lines that change are copied into their cells.
 void shortenAndMarkLinks(GedFileSlot& slot, const NewNumbering& numbering) {
   for (std::size_t k = 1; k < slot.lineCount; ++k) {
-    std::string& line = slot.cells[k];
-    if (charAt(line, 7) == '@') {
-      line[7] = ' ';
-      const std::size_t at = line.find('@');
-      if (at != std::string::npos) line.resize(at);
+    if (charAt(slot.line(k), 7) == '@') {
+      std::string& cell = slot.cells[k];
+      cell[7] = ' ';
+      const std::size_t at = cell.find('@');
+      if (at != std::string::npos) cell.resize(at);
     }
+    const std::string_view line = slot.line(k);
+    std::string_view marker;
     if (line.starts_with("1 FAM")) {
       const RecordNumber n = linkNumber(line);
       if (NewNumbering::inList(numbering.missingFamilies, n) || n >= numbering.firstNewFamily) {
-        line += kNewFamilyMarker;
+        marker = kNewFamilyMarker;
       }
     } else if (isFamilyMemberLine(line)) {
       const RecordNumber n = linkNumber(line);
       if (NewNumbering::inList(numbering.missingIndividuals, n) ||
           n >= numbering.firstNewIndividual) {
-        line += charAt(line, 2) == 'C' ? kNewChildMarker : kNewSpouseMarker;
+        marker = charAt(line, 2) == 'C' ? kNewChildMarker : kNewSpouseMarker;
       }
     }
+    if (!marker.empty()) slot.cells[k] += marker;
   }
 }
 
@@ -53,7 +57,7 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
     return static_cast<long>(k) >= first && static_cast<long>(k) <= last;
   };
   for (std::size_t k = start; k < slot.lineCount; ++k) {
-    const std::string& line = slot.cells[k];
+    const std::string_view line = slot.line(k);
     char mark = inRange(k) ? '*' : ' ';
     if (!isEventLine(line)) {
       report.print("%c  %s\n", mark, std::string(fromChar(line, 3)).c_str());
@@ -80,10 +84,8 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
 
 void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumbering& numbering,
                        int first, int last, OutputFile& report) {
-  RecordBuffer& cells = file1.cells;
-
   report.write("\n");
-  const bool individual = charAt(cells[0], 3) == 'I';
+  const bool individual = charAt(file1.line(0), 3) == 'I';
   shortenAndMarkLinks(file1, numbering);
 
   std::size_t start;

@@ -43,9 +43,10 @@ int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering
   KindScan individuals{numbering.firstNewIndividual, numbering.missingIndividuals};
   KindScan families{numbering.firstNewFamily, numbering.missingFamilies};
 
+  // Only the first lines of records matter: the reader passes over the others.
   for (;;) {
     if (checkAbort(console)) return 1;
-    const std::string& line = file2.currentLine;
+    const std::string_view line = file2.currentLine;
     if (charAt(line, 2) == '@') {
       const RecordNumber number = readDigits(fromChar(line, 5));
       // Only "I" and "F" records are numbered here; sources, notes and the like are not.
@@ -54,8 +55,9 @@ int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering
     }
     // A last line without a line end is delivered together with the end of the file; it is
     // looked at like any other before the scan stops.
-    readLine(file2);
-    if (!file2.lastReadDelivered) break;
+    const RecordLineRead read = readToRecordLine(console, file2);
+    if (read == RecordLineRead::kStopped) return 1;
+    if (read == RecordLineRead::kEnd) break;
   }
   if (checkReadError(console, file2)) return 1;
 

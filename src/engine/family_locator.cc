@@ -14,7 +14,8 @@ namespace tolven {
 namespace {
 
 void startList(GedFileSlot& familyList) {
-  for (std::string& cell : familyList.cells.cells) cell.clear();
+  RecordBuffer& buffer = familyList.cells;
+  for (std::size_t k = 0; k < buffer.cells.size(); ++k) buffer.setText(k, {});
   familyList.lineCount = 0;
 }
 
@@ -65,11 +66,11 @@ void addFamilyListLine(GedFileSlot& familyList, std::string line) {
   const std::size_t k = familyList.lineCount;
   // One empty cell always follows the last line of the list.
   if (buffer.cells.size() < k + 2) {
-    buffer.cells.resize(k + 2);
+    buffer.resize(k + 2);
     buffer.lineCells = buffer.cells.size() - 1;
   }
-  buffer.cells[k] = std::move(line);
-  buffer.cells[k + 1].clear();
+  buffer[k] = std::move(line);
+  buffer[k + 1].clear();
   familyList.lineCount = k + 1;
 }
 

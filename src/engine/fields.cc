@@ -70,22 +70,23 @@ void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
   slot.deathDate.clear();
   slot.marriageDate.clear();
 
-  RecordBuffer& cells = slot.cells;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
+    const std::string_view line = slot.line(k);
     std::string* date = nullptr;
-    if (cells[k] == "1 BIRT") date = &slot.birthDate;
-    if (cells[k] == "1 DEAT") date = &slot.deathDate;
-    if (cells[k] == "1 MARR") date = &slot.marriageDate;
+    if (line == "1 BIRT") date = &slot.birthDate;
+    if (line == "1 DEAT") date = &slot.deathDate;
+    if (line == "1 MARR") date = &slot.marriageDate;
     if (date != nullptr && contains(slot.line(k + 1), "2 DATE "))
-      date->assign(fromChar(cells[k + 1], 8));
+      date->assign(fromChar(slot.line(k + 1), 8));
   }
   if (!withPlaces) return;
 
   values.stateCodes.clear();
   std::string word;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    if (!cells[k].starts_with("2 PLAC")) continue;
-    const std::string_view last = lastWordOfPlace(cells[k], word);
+    if (!slot.line(k).starts_with("2 PLAC")) continue;
+    // The place line is cut in its cell: copied there first.
+    const std::string_view last = lastWordOfPlace(slot.cells[k], word);
     if (isStateCode(last) && !contains(values.stateCodes, last) && values.stateCodes.size() <= 21) {
       values.stateCodes += '>';
       values.stateCodes += last;

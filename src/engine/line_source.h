@@ -1,75 +1,165 @@
 // Buffered sequential reading of a text file, line by line, with any of the four line ends.
+//
+// The lines are found in a large read buffer and handed out as views into it: nothing is
+// copied on the way. A view is valid until the next read, except for the lines at or after
+// the place given to hold(): those stay in the buffer (a refill moves them to its front) until
+// the hold is moved on or released, so that a record's lines can be kept as views while the
+// record is loaded. Whoever keeps lines that way keeps their file offsets, not pointers, and
+// asks bytesAt() for them after a read (the bytes move when the buffer is refilled).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/open_inputs.h"
 
 namespace tolven {
 
+class LineSource;
+
+/// A text looked for in the bytes of a file as they stand in a reader's buffer. The search
+/// runs over the rest of the buffer at once, and its result serves the lines that follow
+/// until the reading passes it: a walk that asks for every line of the file costs one search
+/// per occurrence or per buffer, not one per line.
+class TextFinder {
+ public:
+  explicit TextFinder(std::string text) : text_(std::move(text)) {}
+  const std::string& text() const { return text_; }
+
+ private:
+  friend class LineSource;
+  static constexpr std::uint64_t kNone = UINT64_MAX;
+
+  std::string text_;
+  std::uint64_t generation_ = 0;  ///< the reader's generation the result belongs to (0: none)
+  std::uint64_t from_ = 0;        ///< where the last search began (a file offset)
+  std::uint64_t found_ = kNone;   ///< the first occurrence at or after from_, or kNone
+  std::uint64_t clearTo_ = 0;     ///< with kNone: no occurrence begins in [from_, clearTo_)
+};
+
 class LineSource {
  public:
   /// The longest line kept; the rest of a longer line is dropped.
   static constexpr std::size_t kMaxLine = 65535;
+  /// The size of the read buffer.
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
 
   LineSource() = default;
   ~LineSource();
   LineSource(const LineSource&) = delete;
   LineSource& operator=(const LineSource&) = delete;
 
-  /// Opens `path` for reading; false when it cannot be opened.
-  bool open(const std::string& path);
+  /// Opens `path` for reading; false when it cannot be opened. `bufferSize` is for tests and
+  /// measurements that want the buffer's edges often; it grows when a line needs more room.
+  bool open(const std::string& path, std::size_t bufferSize = kBufferSize);
   bool isOpen() const { return fd_ >= 0; }
   void close();
 
   /// The identity of the open file (device and inode); nothing when none is open.
   std::optional<FileIdentity> identity() const;
 
-  /// Back to the first byte; clears the end-of-file and the read-error indications.
+  /// Back to the first byte; clears the end-of-file and the read-error indications and the
+  /// hold.
   void rewind();
 
   /// Where in the file the next line begins: the count of bytes consumed so far.
   std::uint64_t offset() const { return bufferStart_ + pos_; }
   /// Goes on reading at byte `at` (an offset() seen before); clears the end-of-file
-  /// indication. False when the file cannot be positioned there.
+  /// indication. False when the file cannot be positioned there. A place that the buffer
+  /// still holds is taken from it, without reading the file again; the hold is kept then.
   bool seek(std::uint64_t at);
+  /// True when seek(at) would take the place from the buffer.
+  bool buffered(std::uint64_t at) const;
 
-  /// Reads the characters up to the next line end into `line` and consumes the line end: LF,
-  /// CR, CR LF or LF CR; a run of CRs right before an LF belongs to that line end (CR CR LF
-  /// is one line end). A UTF-8 byte order mark at the very start of the file is passed over.
-  /// Returns false, leaving `line` as it was, when the file has nothing more. Reaching the
-  /// end of the file sets endOfFile(): the read that finds nothing, and already the read that
-  /// delivers a last line without a line end.
+  /// Reads the characters up to the next line end and consumes the line end: LF, CR, CR LF
+  /// or LF CR; a run of CRs right before an LF belongs to that line end (CR CR LF is one line
+  /// end). A UTF-8 byte order mark at the very start of the file is passed over. Returns
+  /// false when the file has nothing more. Reaching the end of the file sets endOfFile(): the
+  /// read that finds nothing, and already the read that delivers a last line without a line
+  /// end.
+  ///
+  /// `line` is a view into the buffer (see inBuffer()) that its reader may change in place
+  /// (the line stays within its bytes). It is valid until the next read; lines at or after
+  /// the hold stay in the buffer.
   ///
   /// A read that fails (EIO on a failing disk, say) ends the file there as well: next()
   /// returns false, the partial line read before the failure is dropped, and readFailed()
   /// stays true until the next rewind.
+  bool next(std::span<char>& line);
+  /// The same, with the line copied into `line`; `line` is left as it was at the end.
   bool next(std::string& line);
+
+  /// True when the line that next() delivered last stands in the buffer at lineOffset(); a
+  /// line longer than kMaxLine that did not fit the buffer is kept elsewhere until the next
+  /// read.
+  bool inBuffer() const { return inBuffer_; }
+  /// The file offset of the first byte of the line that next() delivered last.
+  std::uint64_t lineOffset() const { return lineOffset_; }
+
+  /// Keeps every byte from file offset `at` on (a place at or after the buffer's start) in
+  /// the buffer until the hold is moved or released.
+  void hold(std::uint64_t at) { hold_ = at; }
+  void release() { hold_ = kNoHold; }
+  /// The bytes kept by the hold so far (from the hold to where the reading stands).
+  std::uint64_t heldBytes() const { return hold_ == kNoHold ? 0 : offset() - hold_; }
+  std::size_t capacity() const { return buffer_.size(); }
+
+  /// The buffer's bytes at file offset `at`, which must be a held place (or a place of the
+  /// line delivered last); valid until the next read.
+  const char* bytesAt(std::uint64_t at) const {
+    return buffer_.data() + static_cast<std::size_t>(at - bufferStart_);
+  }
+  /// True when the buffer holds the bytes [from, to) of the file.
+  bool holds(std::uint64_t from, std::uint64_t to) const {
+    return from >= bufferStart_ && to <= bufferStart_ + end_;
+  }
+
+  /// True when `finder`'s text occurs within the bytes [from, to) of the file, which the
+  /// buffer must hold. The bytes are taken as they stand in the buffer: for a line that its
+  /// reader has changed in place, test the line itself.
+  bool occursWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const;
 
   bool endOfFile() const { return endOfFile_; }
   bool readFailed() const { return readFailed_; }
 
  private:
-  /// Reads the next block; false at the end of the file.
-  bool fill();
+  static constexpr std::uint64_t kNoHold = UINT64_MAX;
+  static constexpr std::size_t kNoKeep = SIZE_MAX;
+
+  /// Reads more of the file behind the bytes in the buffer, first moving the bytes that are
+  /// still needed (from the hold and from buffer index `keep` on) to the buffer's front;
+  /// `keep` and the reading place move with them. False at the end of the file (or on a read
+  /// error); the bytes still needed are kept then as well.
+  bool refill(std::size_t& keep);
+  /// Forgets the buffer's bytes; the next read starts at file offset `at`.
+  void resetAt(std::uint64_t at);
 
   int fd_ = -1;
   std::vector<char> buffer_;
+  std::size_t bufferSize_ = kBufferSize;
   std::uint64_t bufferStart_ = 0;  ///< file offset of the buffer's first byte
   std::size_t pos_ = 0;            ///< next unread byte
   std::size_t end_ = 0;            ///< end of the bytes in the buffer
-  std::size_t nextLf_ = 0;         ///< where the next LF at or after pos_ stands (end_: none)
-  bool lfKnown_ = false;           ///< nextLf_ is valid for this block
+  std::size_t nextLf_ = 0;         ///< the next LF at or after pos_ (end_: none in the buffer)
+  std::size_t nextCr_ = 0;         ///< the next CR at or after pos_ (end_: none in the buffer)
+  bool lfKnown_ = false;           ///< nextLf_ is valid for the bytes in the buffer
+  bool crKnown_ = false;           ///< nextCr_ is valid for the bytes in the buffer
   bool exhausted_ = false;         ///< the file has no bytes beyond the buffer
   bool endOfFile_ = false;
   bool readFailed_ = false;       ///< a read of the file failed
   bool atStart_ = true;           ///< the next block is the file's first one
+  bool shortRead_ = false;        ///< the next read takes a small block (after a seek)
   std::size_t pendingEmpty_ = 0;  ///< empty lines (lone CRs) read but not yet delivered
-  std::string scratch_;
+  std::uint64_t hold_ = kNoHold;
+  std::uint64_t lineOffset_ = 0;
+  bool inBuffer_ = true;
+  std::uint64_t generation_ = 1;  ///< counts the times the buffer was emptied
+  std::string scratch_;           ///< a line longer than kMaxLine that did not fit the buffer
 };
 
 }  // namespace tolven

@@ -13,22 +13,62 @@ namespace tolven {
 namespace {
 
 void putEndMark(GedFileSlot& slot) {
-  slot.currentLine.assign(kEndMarkLine);
+  slot.currentLine = kEndMarkLine;
   slot.currentIsEndMark = true;
+  slot.currentInBuffer = false;
+}
+
+// Keeps the record's bytes held so far small: when they fill half of the reader's buffer,
+// the lines loaded so far are copied into their cells and the hold moves on to the next line.
+// A record far longer than the buffer (or a long note that is left out) thus never makes the
+// buffer grow.
+void limitHold(GedFileSlot& slot) {
+  LineSource& stream = slot.stream;
+  if (stream.heldBytes() <= stream.capacity() / 2) return;
+  slot.cells.ownAll(slot.lineCount);
+  slot.cells.viewsLive = true;
+  stream.hold(stream.offset());
 }
 
 // Reads the next line; a file that ends without its trailer ends as if the trailer stood there,
-// and so does a file whose reading fails (said at once, and left on the slot).
+// and so does a file whose reading fails (said at once, and left on the slot). The lines read
+// stay in the reader's buffer.
 void readNext(Console& console, GedFileSlot& slot) {
-  readLine(slot);
+  limitHold(slot);
+  readRecordLine(slot);
   if (slot.lastReadDelivered) return;
   checkReadError(console, slot);
   putEndMark(slot);
 }
 
+// True when the line read last contains " REFN ": looked for in the reader's buffer for a line
+// that stands there as the file holds it, once for many lines.
+bool hasRefn(GedFileSlot& slot) {
+  if (slot.currentInBuffer && !slot.currentChanged) {
+    const std::uint64_t from = slot.currentViewOffset;
+    return slot.stream.occursWithin(slot.refnFinder, from, from + slot.currentLine.size());
+  }
+  return contains(slot.currentLine, " REFN ");
+}
+
+// Puts the line read last into cell i: as a place in the reader's buffer, or as a copy.
+void storeLine(GedFileSlot& slot, std::size_t i) {
+  RecordBuffer& cells = slot.cells;
+  if (slot.currentInBuffer) {
+    cells.refs[i] = RecordBuffer::LineRef{
+        slot.currentViewOffset, static_cast<std::uint32_t>(slot.currentLine.size()),
+        slot.currentChanged ? RecordBuffer::kChanged : std::uint8_t{0}};
+  } else {
+    cells.setText(i, slot.currentLine);
+  }
+}
+
 [[noreturn]] void recordTooLong(Console& console, const GedFileSlot& slot) {
   console.say("File %s - more than %d lines\n", slot.displayName.c_str(), kMaxRecordLines);
-  for (std::size_t k = 0; k < 20; ++k) console.say("%s\n", slot.cells[k].c_str());
+  for (std::size_t k = 0; k < 20; ++k) {
+    const std::string_view line = slot.line(k);
+    console.say("%.*s\n", static_cast<int>(line.size()), line.data());
+  }
   endProgram(1);
 }
 
@@ -41,16 +81,19 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
   slot.deathDate.clear();
   slot.marriageDate.clear();
 
+  // The record's bytes stay in the reader's buffer from its first line on while it is loaded.
+  LineSource& stream = slot.stream;
+  stream.hold(slot.currentInBuffer ? slot.currentViewOffset : stream.offset());
   RecordBuffer& cells = slot.cells;
+  cells.viewsLive = true;
   for (std::size_t i = 0;; ++i) {
     if (i == static_cast<std::size_t>(kMaxRecordLines)) recordTooLong(console, slot);
-    cells[i] = slot.currentLine;
+    storeLine(slot, i);
     if (i == 0) slot.atEndMark = slot.currentIsEndMark;
-    cells[i + 1].clear();
     slot.lineCount = i + 1;
 
     readNext(console, slot);
-    if (contains(slot.currentLine, " REFN ")) slot.refn.assign(fromChar(slot.currentLine, 8));
+    if (hasRefn(slot)) slot.refn.assign(fromChar(slot.currentLine, 8));
     // Level-1 notes and their continuation lines are left out when NOTE lines are ignored.
     while (!noteLinesRead && slot.currentLine.starts_with("1 NOTE ")) {
       do {
@@ -64,14 +107,16 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
     if (slot.currentLine.empty() || slot.currentLine == "0 TRLR") putEndMark(slot);
     if (charAt(slot.currentLine, 2) == '@') break;
   }
+  cells.setText(slot.lineCount, {});
 
-  const std::string& head = cells[0];
+  const std::string_view head = slot.line(0);
   const std::size_t idStart = std::min<std::size_t>(3, head.size());
   const std::size_t at = head.find('@', idStart);
-  slot.recordId.assign(head, idStart, at == std::string::npos ? std::string::npos : at - idStart);
+  slot.recordId.assign(head.substr(idStart, at == std::string_view::npos ? std::string_view::npos
+                                                                           : at - idStart));
   slot.recordNumber = slot.atEndMark ? std::numeric_limits<RecordNumber>::max()
                                      : readNumber(fromChar(slot.recordId, 2));
-  if (slot.recordId.starts_with("I")) slot.personName.assign(fromChar(cells[1], 8));
+  if (slot.recordId.starts_with("I")) slot.personName.assign(fromChar(slot.line(1), 8));
   return slot.atEndMark;
 }
 

@@ -1,52 +1,195 @@
 #include "engine/slot.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "base/abort.h"
 #include "base/console.h"
 #include "base/program_exit.h"
 #include "base/text.h"
 
 namespace tolven {
 
+namespace {
+
+// Keeps the text of the line read last valid after a read that delivered nothing (the reader
+// may have moved its bytes, or given them up after a failed read).
+void keepCurrentLine(GedFileSlot& slot) {
+  if (!slot.currentInBuffer) return;
+  const std::uint64_t from = slot.currentViewOffset;
+  const std::size_t size = slot.currentLine.size();
+  if (slot.stream.holds(from, from + size)) {
+    slot.currentLine = std::string_view(slot.stream.bytesAt(from), size);
+  } else {
+    slot.currentCopy.clear();
+    slot.currentLine = slot.currentCopy;
+    slot.currentInBuffer = false;
+  }
+}
+
+// Makes the line that the reader delivered (`raw`) the slot's current line, normalised.
+void takeLine(GedFileSlot& slot, std::span<char> raw) {
+  slot.currentIsEndMark = false;
+  bool changed = false;
+  const std::string_view line = normaliseInPlace(raw.data(), raw.size(), changed);
+  if (slot.stream.inBuffer()) {
+    slot.currentInBuffer = true;
+    slot.currentChanged = changed;
+    slot.currentViewOffset =
+        slot.stream.lineOffset() + static_cast<std::size_t>(line.data() - raw.data());
+    slot.currentLine = line;
+  } else {
+    slot.currentCopy.assign(line);
+    slot.currentLine = slot.currentCopy;
+    slot.currentInBuffer = false;
+  }
+}
+
+// The end of a read that delivered nothing.
+void noLine(GedFileSlot& slot) {
+  if (slot.stream.readFailed()) slot.readError = true;
+  keepCurrentLine(slot);
+}
+
+// Before the reader may give up the loaded record's bytes: the record's lines are copied
+// into their cells.
+void detachRecord(GedFileSlot& slot) {
+  if (slot.cells.viewsLive) slot.cells.ownAll(slot.lineCount);
+}
+
+}  // namespace
+
 void allocateRecordBuffer(GedFileSlot& slot) {
   RecordBuffer& buffer = slot.cells;
   buffer.lineCells = slot.index == 2 ? 50 : 350;
   buffer.cellWidth = slot.index == 2 ? 80 : 90;
   buffer.cells.assign(buffer.lineCells + 1, std::string());
+  buffer.refs.assign(buffer.lineCells + 1, RecordBuffer::LineRef{});
+  buffer.source = &slot.stream;
+  buffer.viewsLive = false;
   for (std::string& cell : buffer.cells) cell.reserve(buffer.cellWidth);
 }
 
-void normaliseLine(std::string& line) {
-  const std::size_t lead = line.find_first_not_of(' ');
-  if (lead == std::string::npos) {
-    line.clear();
-    return;
+std::string_view normaliseInPlace(char* data, std::size_t size, bool& changed) {
+  changed = false;
+  // Most lines need nothing: no leading blank, and level 0 or a tag of at most four
+  // characters followed by a blank.
+  if (size >= 7 && data[0] != ' ' && (data[0] == '0' || data[5] == ' ' || data[6] == ' ')) {
+    return {data, size};
   }
-  if (lead > 0) line.erase(0, lead);
-  if (line[0] == '0') return;
-  if (charAt(line, 5) == ' ' || charAt(line, 6) == ' ') return;
+  std::size_t lead = 0;
+  while (lead < size && data[lead] == ' ') ++lead;
+  char* p = data + lead;
+  std::size_t n = size - lead;
+  if (n == 0 || p[0] == '0') return {p, n};
+  if ((n > 5 && p[5] == ' ') || (n > 6 && p[6] == ' ')) return {p, n};
   // The tag is longer than four characters (or four and ends the line): keep its first four.
-  if (line.size() > 6) {
-    const std::size_t blank = line.find(' ', 6);
-    line.erase(6, blank == std::string::npos ? std::string::npos : blank - 6);
+  if (n > 6) {
+    const void* blank = std::memchr(p + 6, ' ', n - 6);
+    const std::size_t cut =
+        (blank != nullptr ? static_cast<std::size_t>(static_cast<const char*>(blank) - p) : n) -
+        6;
+    std::memmove(p + cut, p, 6);
+    std::memset(p, ' ', cut);
+    p += cut;
+    n -= cut;
+    changed = true;
   }
-  for (std::size_t k = 2; k < 6 && k < line.size(); ++k) line[k] = asciiUpper(line[k]);
+  for (std::size_t k = 2; k < 6 && k < n; ++k) {
+    const char upper = asciiUpper(p[k]);
+    if (upper != p[k]) {
+      p[k] = upper;
+      changed = true;
+    }
+  }
+  return {p, n};
+}
+
+void normaliseLine(std::string& line) {
+  bool changed = false;
+  const std::string_view normalised = normaliseInPlace(line.data(), line.size(), changed);
+  // The normalised line is the end of the line's bytes.
+  line.erase(0, line.size() - normalised.size());
 }
 
 void readLine(GedFileSlot& slot) {
+  detachRecord(slot);
+  slot.stream.release();
+  readRecordLine(slot);
+}
+
+void readRecordLine(GedFileSlot& slot) {
   slot.currentLineOffset = slot.stream.offset();
-  slot.lastReadDelivered = slot.stream.next(slot.currentLine);
-  if (slot.lastReadDelivered) {
-    slot.currentIsEndMark = false;
-    normaliseLine(slot.currentLine);
-  } else if (slot.stream.readFailed()) {
-    slot.readError = true;
-  }
+  std::span<char> raw;
+  slot.lastReadDelivered = slot.stream.next(raw);
   ++slot.lineNumber;
+  if (slot.lastReadDelivered) {
+    takeLine(slot, raw);
+  } else {
+    noLine(slot);
+  }
+}
+
+RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
+  detachRecord(slot);
+  LineSource& stream = slot.stream;
+  stream.release();
+  std::span<char> raw;
+  for (;;) {
+    slot.currentLineOffset = stream.offset();
+    slot.lastReadDelivered = stream.next(raw);
+    ++slot.lineNumber;
+    if (!slot.lastReadDelivered) {
+      noLine(slot);
+      return RecordLineRead::kEnd;
+    }
+    // The normalisation never changes a line's third character after its leading blanks
+    // into "@", nor one that is "@".
+    std::size_t lead = 0;
+    while (lead < raw.size() && raw[lead] == ' ') ++lead;
+    if (lead + 2 < raw.size() && raw[lead + 2] == '@') {
+      takeLine(slot, raw);
+      return RecordLineRead::kFound;
+    }
+    if (checkAbort(console)) {
+      takeLine(slot, raw);
+      return RecordLineRead::kStopped;
+    }
+  }
+}
+
+bool recordContains(const GedFileSlot& slot, TextFinder& finder) {
+  const RecordBuffer& cells = slot.cells;
+  const std::string& text = finder.text();
+  // The lines that the buffer does not show as the file holds them are looked at one by one;
+  // the others are looked for all at once in the bytes from the first to the last of them.
+  std::uint64_t from = UINT64_MAX;
+  std::uint64_t to = 0;
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
+    const RecordBuffer::LineRef& ref = cells.refs[k];
+    if (ref.flags != 0) {
+      if (contains(cells.view(k), text)) return true;
+      continue;
+    }
+    from = std::min(from, ref.offset);
+    to = std::max(to, ref.offset + ref.size);
+  }
+  if (from >= to || !slot.stream.occursWithin(finder, from, to)) return false;
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
+    if (cells.refs[k].flags == 0 && contains(cells.view(k), text)) return true;
+  }
+  return false;
 }
 
 bool positionSlot(GedFileSlot& slot, const RecordPlace& place) {
+  // A place that the buffer holds is read from it, and the loaded record's bytes stay there.
+  if (!slot.stream.buffered(place.offset)) {
+    detachRecord(slot);
+    slot.stream.release();
+  }
   if (!slot.stream.seek(place.offset)) return false;
   slot.lineNumber = place.lineNumber;
-  readLine(slot);
+  readRecordLine(slot);
   return slot.lastReadDelivered;
 }
 
@@ -60,6 +203,7 @@ bool checkReadError(Console& console, GedFileSlot& slot) {
 }
 
 void rewindSlot(Console& console, GedFileSlot& slot) {
+  detachRecord(slot);
   slot.stream.rewind();
   slot.lineNumber = 0;
   slot.readError = false;

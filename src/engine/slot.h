@@ -35,16 +35,66 @@ inline constexpr std::string_view kEndMarkLine = "0 @I64000@ INDI";
 /// The line cells of one slot: a loaded record holds one line per cell from cell 0, and the
 /// cell after its last line is empty. There is one cell more than there are line cells (the
 /// end cell), so that a record that fills every line cell is still followed by an empty one.
+///
+/// A cell either shows its line where the reader's buffer holds it (the loader keeps the
+/// record's bytes there while the record is loaded; `refs` gives their file offsets), or holds
+/// the line's text itself (`cells`): a line that the buffer does not hold, and a line that a
+/// command rewrites. Writing access through operator[] copies the line into its cell first.
 struct RecordBuffer {
-  std::vector<std::string> cells;
+  static constexpr std::uint8_t kOwned = 1;    ///< the line is the text of its cell
+  static constexpr std::uint8_t kChanged = 2;  ///< the reader changed the line in its buffer
+
+  /// Where a cell's line stands in the reader's buffer.
+  struct LineRef {
+    std::uint64_t offset = 0;  ///< file offset of the line's first character
+    std::uint32_t size = 0;
+    std::uint8_t flags = kOwned;
+  };
+
+  std::vector<std::string> cells;  ///< the texts of the cells that hold their own
+  std::vector<LineRef> refs;       ///< one for each cell
+  const LineSource* source = nullptr;
   std::size_t lineCells = 0;  ///< cells that may hold a line
   std::size_t cellWidth = 0;  ///< the nominal width of a cell (lines are kept whole)
+  bool viewsLive = false;     ///< some cells show lines in the reader's buffer
 
-  std::string& operator[](std::size_t k) { return cells[k]; }
-  const std::string& operator[](std::size_t k) const { return cells[k]; }
-  /// Cell k, or an empty text for any position past the end cell.
+  /// Cell k (k < cells.size()) as it reads now.
+  std::string_view view(std::size_t k) const {
+    const LineRef& ref = refs[k];
+    if ((ref.flags & kOwned) != 0) return cells[k];
+    return {source->bytesAt(ref.offset), ref.size};
+  }
+  /// Cell k for writing: its line copied into it first.
+  std::string& operator[](std::size_t k) {
+    LineRef& ref = refs[k];
+    if ((ref.flags & kOwned) == 0) {
+      cells[k].assign(view(k));
+      ref.flags = kOwned;
+    }
+    return cells[k];
+  }
+  /// Cell k, or an empty text for any position past the end cell (and for a line of an
+  /// earlier record whose bytes the reader no longer holds).
   std::string_view at(std::size_t k) const {
-    return k < cells.size() ? std::string_view(cells[k]) : std::string_view();
+    if (k >= cells.size()) return {};
+    const LineRef& ref = refs[k];
+    if ((ref.flags & kOwned) == 0 && !source->holds(ref.offset, ref.offset + ref.size)) return {};
+    return view(k);
+  }
+  /// Makes cell k hold `text`.
+  void setText(std::size_t k, std::string_view text) {
+    cells[k].assign(text);
+    refs[k] = LineRef{};
+  }
+  /// Makes every cell that shows a line in the reader's buffer hold a copy of it.
+  void ownAll(std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) (*this)[k];
+    viewsLive = false;
+  }
+  /// Sets the number of cells (new ones empty).
+  void resize(std::size_t count) {
+    cells.resize(count);
+    refs.resize(count);
   }
 };
 
@@ -57,14 +107,24 @@ struct GedFileSlot {
   std::string openedPath;   ///< the file actually opened on this system
   std::string displayName;  ///< `path` without its directories
   std::uint64_t fileSize = 0;
-  std::uint64_t lineNumber = 0;         ///< reads since the last rewind
-  std::string currentLine;              ///< the line read last, normalised
+  std::uint64_t lineNumber = 0;  ///< reads since the last rewind
+  /// The line read last, normalised: in the reader's buffer (valid until the next read), in
+  /// `currentCopy`, or the end mark.
+  std::string_view currentLine;
   std::uint64_t currentLineOffset = 0;  ///< where `currentLine` begins in the file
   bool currentIsEndMark = false;        ///< `currentLine` is the end mark put in by the loader
   bool lastReadDelivered = false;       ///< the last readLine found a line
   bool readError = false;               ///< a read of the file failed since the last rewind
   bool readErrorShown = false;          ///< "Error reading file" has been said for it
   RecordBuffer cells;
+
+  // Where `currentLine` stands: in the reader's buffer at `currentViewOffset` (changed there
+  // by the normalisation or not), or elsewhere.
+  bool currentInBuffer = false;
+  bool currentChanged = false;
+  std::uint64_t currentViewOffset = 0;
+  std::string currentCopy;  ///< a line that the reader's buffer does not hold
+  TextFinder refnFinder{std::string(" REFN ")};
 
   // The loaded record.
   std::size_t lineCount = 0;  ///< lines of the loaded record: cells 0 to lineCount - 1
@@ -78,9 +138,9 @@ struct GedFileSlot {
   std::string birthDate;
 
   /// Line k of the loaded record, or an empty text past its last line (the cells after the
-  /// record's end cell still hold lines of earlier records).
+  /// record's end cell still hold lines of earlier records). Valid until the slot reads on.
   std::string_view line(std::size_t k) const {
-    return k < lineCount ? std::string_view(cells[k]) : std::string_view();
+    return k < lineCount ? cells.view(k) : std::string_view();
   }
 };
 
@@ -90,7 +150,27 @@ void allocateRecordBuffer(GedFileSlot& slot);
 
 /// Reads the next line of the slot's file into `currentLine` and normalises it: leading
 /// blanks removed and, below level 0, a long tag cut to four characters and upper-cased.
+/// The loaded record's lines are copied into their cells first when they were shown from the
+/// reader's buffer.
 void readLine(GedFileSlot& slot);
+
+/// Reads the next line as readLine does, but leaves the loaded record as it is: the loader's
+/// read, while it holds the record's bytes in the reader's buffer.
+void readRecordLine(GedFileSlot& slot);
+
+/// What readToRecordLine found.
+enum class RecordLineRead { kFound, kEnd, kStopped };
+
+/// Reads on as readLine does, up to the next line whose third character is "@" (the first
+/// line of a record), and leaves that line in `currentLine` (kFound); the lines before it are
+/// counted but neither normalised nor kept. kEnd, as `lastReadDelivered` false, when the file
+/// ends (or its reading fails) first. A walk that looks at every line calls checkAbort once
+/// per line: this does so for each line it passes over, and gives kStopped for ESC.
+RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot);
+
+/// True when one of the loaded record's lines contains `finder`'s text. The search goes over
+/// the record's bytes in the reader's buffer, once for many records.
+bool recordContains(const GedFileSlot& slot, TextFinder& finder);
 
 /// Where a record begins: its first line's offset in the file and the reads before it.
 struct RecordPlace {
@@ -128,5 +208,11 @@ void reportUnexpectedEnd(Console& console, const GedFileSlot& slot);
 
 /// Normalises one line read from a file, as readLine does.
 void normaliseLine(std::string& line);
+
+/// Normalises the line of `size` bytes at `data` in place, within those bytes, and returns it
+/// (the end of those bytes); `changed` tells whether any of its bytes changed. A long tag's cut
+/// moves the line's head over the bytes cut out and leaves blanks before it, so that the same
+/// bytes read again give the same line.
+std::string_view normaliseInPlace(char* data, std::size_t size, bool& changed);
 
 }  // namespace tolven

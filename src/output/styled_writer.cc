@@ -48,21 +48,27 @@ void toPafNote(std::string& line, std::string_view word, std::size_t loadedLengt
   }
 }
 
-void fromPafNotes(GedFileSlot& slot, std::size_t k, OutputFile& out) {
-  std::string& line = slot.cells[k];
-  if (contains(line, "1 TITL") && !contains(line, ".")) line += '.';
+// Returns line k as it reads afterwards; a line that is rewritten is copied into its cell.
+std::string_view fromPafNotes(GedFileSlot& slot, std::size_t k, OutputFile& out) {
+  std::string_view view = slot.line(k);
+  if (contains(view, "1 TITL") && !contains(view, ".")) {
+    slot.cells[k] += '.';
+    view = slot.cells[k];
+  }
   const EventNote* matched = nullptr;
   for (const EventNote& note : kEventNotes) {
-    if (!contains(line, note.marker)) continue;
+    if (!contains(view, note.marker)) continue;
     out.write(note.eventLine);
     matched = &note;
   }
-  if (matched == nullptr) return;
+  if (matched == nullptr) return view;
+  std::string& line = slot.cells[k];
   if (!matched->head.empty()) line.replace(0, matched->head.size(), matched->head);
   const std::string tail = line.size() > matched->cut ? line.substr(matched->cut) : std::string();
   line.resize(7);
   line += tail;
   if (slot.line(k + 1).starts_with("2 CONT")) slot.cells[k + 1].replace(0, 6, "1 NOTE");
+  return slot.cells[k];
 }
 
 }  // namespace
@@ -82,12 +88,13 @@ DestinationStyle askDestinationStyle(Console& console) {
 void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbering& numbering,
                        OutputFile& out, OutputFile* report) {
   RecordBuffer& cells = slot.cells;
-  const bool individual = charAt(cells[0], 3) == 'I';
+  const bool individual = charAt(slot.line(0), 3) == 'I';
   std::string_view eventWord = kRecordSourceWord;
 
+  // Lines are written as they read; the ones that are rewritten are copied into their cells.
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    std::string& line = cells[k];
-    if (line[0] == '!') continue;  // erased by the translation
+    std::string_view line = slot.line(k);
+    if (charAt(line, 0) == '!') continue;  // erased by the translation
     if (style == kPafStyle && contains(line, " QUAY ")) continue;
 
     bool keepAsIs = false;
@@ -119,11 +126,15 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
               cells[k + 1][0] = '2';
               if (slot.line(k + 2).starts_with('3')) cells[k + 2][0] = '2';
             }
-            toPafNote(line, eventWord, loadedLength, out);
+            toPafNote(cells[k], eventWord, loadedLength, out);
+            line = cells[k];
           }
-          if (contains(line, "1 OCCU")) toPafNote(line, "OCCUPATION", loadedLength, out);
+          if (contains(line, "1 OCCU")) {
+            toPafNote(cells[k], "OCCUPATION", loadedLength, out);
+            line = cells[k];
+          }
         }
-        if (style == kBrothersKeeperStyle) fromPafNotes(slot, k, out);
+        if (style == kBrothersKeeperStyle) line = fromPafNotes(slot, k, out);
       }
     }
 

@@ -90,7 +90,7 @@ std::uint64_t levelOf(std::string_view line) {
 // the record fills them all.
 void appendLine(GedFileSlot& slot, std::string line) {
   RecordBuffer& buffer = slot.cells;
-  if (slot.lineCount >= buffer.cells.size()) buffer.cells.resize(slot.lineCount + 1);
+  if (slot.lineCount >= buffer.cells.size()) buffer.resize(slot.lineCount + 1);
   buffer[slot.lineCount] = std::move(line);
   ++slot.lineCount;
   if (slot.lineCount < buffer.cells.size()) buffer[slot.lineCount].clear();
@@ -99,7 +99,7 @@ void appendLine(GedFileSlot& slot, std::string line) {
 // Gives the loaded individual its reference number, or erases its REFN line, as `refn` says.
 // Only the first REFN line of a record is looked at.
 void renumberIndividual(GedFileSlot& slot, RefnNumbering& refn) {
-  if (refn.identifier.empty() || charAt(slot.cells[0], 3) != 'I') return;
+  if (refn.identifier.empty() || charAt(slot.line(0), 3) != 'I') return;
   // The search starts below the record's level-0 line, which must stay as it is.
   std::size_t found = slot.lineCount;
   for (std::size_t k = 1; k < slot.lineCount; ++k) {

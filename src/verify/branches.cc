@@ -96,7 +96,7 @@ Walk markIndividuals(Branches& run) {
   for (;;) {
     if (checkAbort(run.console)) return Walk::kStopped;
     if (run.load()) return checkReadError(run.console, slot) ? Walk::kStopped : Walk::kDone;
-    if (slot.cells[0].starts_with("0 @I")) {
+    if (slot.line(0).starts_with("0 @I")) {
       bool male = false;
       bool hasFamily = false;
       RecordNumber lowest = std::numeric_limits<RecordNumber>::max();

@@ -217,7 +217,7 @@ Outcome loadMarriageYears(Checks& run) {
     if (checkAbort(run.console)) return Outcome::kStopped;
     if (run.load()) break;
     extractFields(slot, true, run.values);
-    if (!slot.cells[0].starts_with("0 @F")) continue;
+    if (!slot.line(0).starts_with("0 @F")) continue;
     const int year = run.values.marriageYear;
     run.marriageYears.set(slot.recordNumber, year == 1 ? 0 : static_cast<std::uint32_t>(year));
   }
@@ -233,7 +233,7 @@ Outcome checkIndividuals(Checks& run) {
   for (;;) {
     if (checkAbort(run.console)) return Outcome::kStopped;
     if (run.load()) return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
-    if (slot.cells[0].starts_with("0 @I")) checkIndividual(run);
+    if (slot.line(0).starts_with("0 @I")) checkIndividual(run);
     if (slot.currentLine.starts_with("0 @F")) return Outcome::kDone;
   }
 }
