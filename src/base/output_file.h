@@ -68,9 +68,9 @@ class OutputFile {
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;  ///< the file's buffer; it outlives every file it serves
-  int preparedFd_ = -1;   ///< opened and checked, not yet started
-  bool created_ = false;  ///< the prepared file did not exist before
-  bool regular_ = false;  ///< a regular file (emptied at start), not a device
+  int preparedFd_ = -1;             ///< opened and checked, not yet started
+  bool created_ = false;            ///< the prepared file did not exist before
+  bool regular_ = false;            ///< a regular file (emptied at start), not a device
   std::string name_;
   std::string shownName_;
   bool failed_ = false;

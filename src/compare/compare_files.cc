@@ -73,6 +73,17 @@ bool askQuestions(Console& console, const GedFileSlot& file1, GedFileSlot& file2
 ChangedRange compareLoadedPair(const GedFileSlot& file1, const GedFileSlot& file2,
                                bool ignoreRefnLines, RecordNumber firstNewFamily) {
   ChangedRange range;
+  if (!ignoreRefnLines && sameRecordBytes(file1, file2)) {
+    // Every line is the same: only the links to new families count as changes.
+    for (std::size_t k = 0; k < file1.lineCount; ++k) {
+      const std::string_view line = file1.line(k);
+      if (line.starts_with("1 FAM") && linkNumber(line) >= firstNewFamily) {
+        if (range.first == 0) range.first = static_cast<int>(k);
+        range.last = static_cast<int>(k);
+      }
+    }
+    return range;
+  }
   std::size_t j = 0;
   std::size_t i = 0;
   while (j < static_cast<std::size_t>(kMaxRecordLines)) {

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +26,38 @@ std::uint64_t newGeneration() {
   return ++count;
 }
 
+// The first occurrence of `text` (of m >= 1 bytes) in the n bytes at `p`, or nullptr. Two of
+// its characters (its first and last but blanks) are looked for 16 places at a time; only
+// where both stand is the whole text compared.
+const char* findText(const char* p, std::size_t n, const std::string& text) {
+  const std::size_t m = text.size();
+  if (n < m) return nullptr;
+  std::size_t first = text.find_first_not_of(' ');
+  std::size_t last = text.find_last_not_of(' ');
+  if (first == std::string::npos) first = last = 0;
+  const std::size_t places = n - m + 1;  // where the text may begin
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(text[first]);
+  const __m128i b = _mm_set1_epi8(text[last]);
+  for (; at + 16 <= places; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + first));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + last));
+    unsigned both = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(y, b))));
+    while (both != 0) {
+      const std::size_t k = at + static_cast<std::size_t>(__builtin_ctz(both));
+      if (std::memcmp(p + k, text.data(), m) == 0) return p + k;
+      both &= both - 1;
+    }
+  }
+#endif
+  for (; at < places; ++at) {
+    if (p[at + first] == text[first] && std::memcmp(p + at, text.data(), m) == 0) return p + at;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 LineSource::~LineSource() {
@@ -33,7 +69,7 @@ bool LineSource::open(const std::string& path, std::size_t bufferSize) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
   bufferSize_ = std::max<std::size_t>(bufferSize, 16);
-  buffer_.assign(bufferSize_, '\0');
+  buffer_.assign(bufferSize_ + kPadding, '\0');
   rewind();
   return true;
 }
@@ -51,7 +87,7 @@ std::optional<FileIdentity> LineSource::identity() const {
 void LineSource::resetAt(std::uint64_t at) {
   bufferStart_ = at;
   pos_ = end_ = 0;
-  lfKnown_ = crKnown_ = false;
+  windowKnown_ = false;
   exhausted_ = fd_ < 0;
   endOfFile_ = false;
   readFailed_ = false;
@@ -78,7 +114,7 @@ bool LineSource::seek(std::uint64_t at) {
     // The bytes from `at` on are as the file holds them: lines before it that their reader
     // changed in place lie wholly before it.
     pos_ = static_cast<std::size_t>(at - bufferStart_);
-    lfKnown_ = crKnown_ = false;
+    windowKnown_ = false;
     endOfFile_ = false;
     pendingEmpty_ = 0;
     // A read that failed is tried again.
@@ -96,7 +132,7 @@ bool LineSource::refill(std::size_t& keep) {
   if (exhausted_) return false;
   // Everything from the first byte still needed on moves to the buffer's front, once the room
   // behind the bytes grows short.
-  std::size_t from = buffer_.size() - end_ >= bufferSize_ / 4 ? 0 : std::min(keep, end_);
+  std::size_t from = capacity() - end_ >= bufferSize_ / 4 ? 0 : std::min(keep, end_);
   if (hold_ != kNoHold && hold_ >= bufferStart_ && hold_ < bufferStart_ + end_) {
     from = std::min(from, static_cast<std::size_t>(hold_ - bufferStart_));
   }
@@ -107,11 +143,11 @@ bool LineSource::refill(std::size_t& keep) {
     pos_ -= from;
     if (keep != kNoKeep) keep -= from;
   }
-  lfKnown_ = crKnown_ = false;
+  windowKnown_ = false;
   for (;;) {
     // A buffer full of bytes still needed grows; normally the hold is given up long before.
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    std::size_t room = buffer_.size() - end_;
+    if (end_ == capacity()) buffer_.resize(capacity() * 2 + kPadding);
+    std::size_t room = capacity() - end_;
     if (shortRead_) room = std::min(room, kShortRead);
     shortRead_ = false;
     ssize_t n;
@@ -134,7 +170,27 @@ bool LineSource::refill(std::size_t& keep) {
   }
 }
 
-bool LineSource::next(std::span<char>& line) {
+std::uint64_t LineSource::lineEndsAt(std::size_t at) const {
+  const char* p = buffer_.data() + at;
+  std::uint64_t ends = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
+    ends |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hit)))
+            << (16 * k);
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    if (p[k] == '\n' || p[k] == '\r') ends |= std::uint64_t{1} << k;
+  }
+#endif
+  return ends;
+}
+
+bool LineSource::nextSlow(std::span<char>& line) {
   if (pendingEmpty_ > 0) {
     --pendingEmpty_;
     line = {};
@@ -152,18 +208,7 @@ bool LineSource::next(std::span<char>& line) {
   std::size_t lineEnd = 0;
   for (;;) {
     char* base = buffer_.data();
-    if (!lfKnown_ || nextLf_ < pos_) {
-      const void* lf = std::memchr(base + pos_, '\n', end_ - pos_);
-      nextLf_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : end_;
-      lfKnown_ = true;
-    }
-    // The CRs are looked for once for all the lines of the buffer that have none.
-    if (!crKnown_ || nextCr_ < pos_) {
-      const void* cr = std::memchr(base + pos_, '\r', end_ - pos_);
-      nextCr_ = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : end_;
-      crKnown_ = true;
-    }
-    const std::size_t stop = std::min(nextLf_, nextCr_);
+    const std::size_t stop = findLineEnd(pos_);
     if (stop < end_) {
       lineEnd = stop;
       pos_ = stop + 1;
@@ -228,22 +273,19 @@ bool LineSource::next(std::string& line) {
   return true;
 }
 
-bool LineSource::occursWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const {
+bool LineSource::searchWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const {
   const std::string& text = finder.text_;
   const std::size_t m = text.size();
   if (m == 0) return true;
   if (to < from || to - from < m) return false;
-  const bool known = finder.generation_ == generation_ && from >= finder.from_ &&
-                     (finder.found_ == TextFinder::kNone ? to - m < finder.clearTo_
-                                                         : finder.found_ >= from);
-  if (!known) {
+  {
     const std::size_t at = static_cast<std::size_t>(from - bufferStart_);
     const char* base = buffer_.data();
-    const void* hit = ::memmem(base + at, end_ - at, text.data(), m);
+    const char* hit = findText(base + at, end_ - at, text);
     finder.generation_ = generation_;
     finder.from_ = from;
     if (hit != nullptr) {
-      finder.found_ = bufferStart_ + static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+      finder.found_ = bufferStart_ + static_cast<std::size_t>(hit - base);
     } else {
       finder.found_ = TextFinder::kNone;
       finder.clearTo_ = bufferStart_ + end_ - m + 1;

@@ -90,7 +90,26 @@ class LineSource {
   /// A read that fails (EIO on a failing disk, say) ends the file there as well: next()
   /// returns false, the partial line read before the failure is dropped, and readFailed()
   /// stays true until the next rewind.
-  bool next(std::span<char>& line);
+  bool next(std::span<char>& line) {
+    // The common case at once: a line whose line end stands in the buffer with the byte
+    // after it.
+    if (pendingEmpty_ == 0 && pos_ < end_) {
+      const std::size_t stop = findLineEnd(pos_);
+      if (stop + 1 < end_) {
+        char* base = buffer_.data();
+        const bool lf = base[stop] == '\n';
+        if (lf || base[stop + 1] == '\n') {
+          line = std::span<char>(base + pos_, std::min(stop - pos_, kMaxLine));
+          lineOffset_ = bufferStart_ + pos_;
+          inBuffer_ = true;
+          // LF, LF CR, CR LF.
+          pos_ = stop + 1 + (lf ? base[stop + 1] == '\r' : 1);
+          return true;
+        }
+      }
+    }
+    return nextSlow(line);
+  }
   /// The same, with the line copied into `line`; `line` is left as it was at the end.
   bool next(std::string& line);
 
@@ -107,7 +126,7 @@ class LineSource {
   void release() { hold_ = kNoHold; }
   /// The bytes kept by the hold so far (from the hold to where the reading stands).
   std::uint64_t heldBytes() const { return hold_ == kNoHold ? 0 : offset() - hold_; }
-  std::size_t capacity() const { return buffer_.size(); }
+  std::size_t capacity() const { return buffer_.size() - kPadding; }
 
   /// The buffer's bytes at file offset `at`, which must be a held place (or a place of the
   /// line delivered last); valid until the next read.
@@ -122,7 +141,18 @@ class LineSource {
   /// True when `finder`'s text occurs within the bytes [from, to) of the file, which the
   /// buffer must hold. The bytes are taken as they stand in the buffer: for a line that its
   /// reader has changed in place, test the line itself.
-  bool occursWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const;
+  bool occursWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const {
+    // What the last search found answers for every place before its result.
+    const std::size_t m = finder.text_.size();
+    if (finder.generation_ == generation_ && from >= finder.from_ && m != 0 && to >= from + m) {
+      if (finder.found_ == TextFinder::kNone) {
+        if (to - m < finder.clearTo_) return false;
+      } else if (finder.found_ >= from) {
+        return finder.found_ + m <= to;
+      }
+    }
+    return searchWithin(finder, from, to);
+  }
 
   bool endOfFile() const { return endOfFile_; }
   bool readFailed() const { return readFailed_; }
@@ -130,6 +160,36 @@ class LineSource {
  private:
   static constexpr std::uint64_t kNoHold = UINT64_MAX;
   static constexpr std::size_t kNoKeep = SIZE_MAX;
+  /// Bytes after the buffer's room, so that the line ends can be looked for 64 bytes at a time.
+  static constexpr std::size_t kPadding = 64;
+
+  bool nextSlow(std::span<char>& line);
+  bool searchWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const;
+
+  /// Where the first LF or CR at or after buffer index `from` stands; end_ when the buffer
+  /// has none. The line ends of 64 bytes are found at once and kept for the lines that
+  /// follow: a file without CRs costs nothing for them.
+  std::size_t findLineEnd(std::size_t from) {
+    const std::size_t window = from & ~std::size_t{63};
+    if (!windowKnown_ || window != windowStart_) {
+      windowStart_ = window;
+      windowEnds_ = lineEndsAt(window);
+      windowKnown_ = true;
+    }
+    std::uint64_t ends = windowEnds_ & (~std::uint64_t{0} << (from - window));
+    while (ends == 0) {
+      windowStart_ += 64;
+      if (windowStart_ >= end_) {
+        windowKnown_ = false;
+        return end_;
+      }
+      windowEnds_ = lineEndsAt(windowStart_);
+      ends = windowEnds_;
+    }
+    return std::min(windowStart_ + static_cast<std::size_t>(__builtin_ctzll(ends)), end_);
+  }
+  /// One bit for each LF or CR among the 64 bytes from buffer index `at` on.
+  std::uint64_t lineEndsAt(std::size_t at) const;
 
   /// Reads more of the file behind the bytes in the buffer, first moving the bytes that are
   /// still needed (from the hold and from buffer index `keep` on) to the buffer's front;
@@ -145,10 +205,9 @@ class LineSource {
   std::uint64_t bufferStart_ = 0;  ///< file offset of the buffer's first byte
   std::size_t pos_ = 0;            ///< next unread byte
   std::size_t end_ = 0;            ///< end of the bytes in the buffer
-  std::size_t nextLf_ = 0;         ///< the next LF at or after pos_ (end_: none in the buffer)
-  std::size_t nextCr_ = 0;         ///< the next CR at or after pos_ (end_: none in the buffer)
-  bool lfKnown_ = false;           ///< nextLf_ is valid for the bytes in the buffer
-  bool crKnown_ = false;           ///< nextCr_ is valid for the bytes in the buffer
+  std::size_t windowStart_ = 0;    ///< the 64 bytes whose line ends are known
+  std::uint64_t windowEnds_ = 0;   ///< their LFs and CRs, one bit each
+  bool windowKnown_ = false;       ///< windowEnds_ is valid for the bytes in the buffer
   bool exhausted_ = false;         ///< the file has no bytes beyond the buffer
   bool endOfFile_ = false;
   bool readFailed_ = false;       ///< a read of the file failed

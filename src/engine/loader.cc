@@ -22,9 +22,10 @@ void putEndMark(GedFileSlot& slot) {
 // the lines loaded so far are copied into their cells and the hold moves on to the next line.
 // A record far longer than the buffer (or a long note that is left out) thus never makes the
 // buffer grow.
-void limitHold(GedFileSlot& slot) {
+inline void limitHold(GedFileSlot& slot) {
   LineSource& stream = slot.stream;
-  if (stream.heldBytes() <= stream.capacity() / 2) return;
+  if (stream.heldBytes() <= stream.capacity() / 2) [[likely]]
+    return;
   slot.cells.ownAll(slot.lineCount);
   slot.cells.viewsLive = true;
   stream.hold(stream.offset());
@@ -112,8 +113,8 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
   const std::string_view head = slot.line(0);
   const std::size_t idStart = std::min<std::size_t>(3, head.size());
   const std::size_t at = head.find('@', idStart);
-  slot.recordId.assign(head.substr(idStart, at == std::string_view::npos ? std::string_view::npos
-                                                                           : at - idStart));
+  slot.recordId.assign(
+      head.substr(idStart, at == std::string_view::npos ? std::string_view::npos : at - idStart));
   slot.recordNumber = slot.atEndMark ? std::numeric_limits<RecordNumber>::max()
                                      : readNumber(fromChar(slot.recordId, 2));
   if (slot.recordId.starts_with("I")) slot.personName.assign(fromChar(slot.line(1), 8));

@@ -27,6 +27,8 @@ void keepCurrentLine(GedFileSlot& slot) {
   }
 }
 
+}  // namespace
+
 // Makes the line that the reader delivered (`raw`) the slot's current line, normalised.
 void takeLine(GedFileSlot& slot, std::span<char> raw) {
   slot.currentIsEndMark = false;
@@ -46,10 +48,12 @@ void takeLine(GedFileSlot& slot, std::span<char> raw) {
 }
 
 // The end of a read that delivered nothing.
-void noLine(GedFileSlot& slot) {
+void takeNoLine(GedFileSlot& slot) {
   if (slot.stream.readFailed()) slot.readError = true;
   keepCurrentLine(slot);
 }
+
+namespace {
 
 // Before the reader may give up the loaded record's bytes: the record's lines are copied
 // into their cells.
@@ -87,8 +91,7 @@ std::string_view normaliseInPlace(char* data, std::size_t size, bool& changed) {
   if (n > 6) {
     const void* blank = std::memchr(p + 6, ' ', n - 6);
     const std::size_t cut =
-        (blank != nullptr ? static_cast<std::size_t>(static_cast<const char*>(blank) - p) : n) -
-        6;
+        (blank != nullptr ? static_cast<std::size_t>(static_cast<const char*>(blank) - p) : n) - 6;
     std::memmove(p + cut, p, 6);
     std::memset(p, ' ', cut);
     p += cut;
@@ -118,18 +121,6 @@ void readLine(GedFileSlot& slot) {
   readRecordLine(slot);
 }
 
-void readRecordLine(GedFileSlot& slot) {
-  slot.currentLineOffset = slot.stream.offset();
-  std::span<char> raw;
-  slot.lastReadDelivered = slot.stream.next(raw);
-  ++slot.lineNumber;
-  if (slot.lastReadDelivered) {
-    takeLine(slot, raw);
-  } else {
-    noLine(slot);
-  }
-}
-
 RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
   detachRecord(slot);
   LineSource& stream = slot.stream;
@@ -140,7 +131,7 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
     slot.lastReadDelivered = stream.next(raw);
     ++slot.lineNumber;
     if (!slot.lastReadDelivered) {
-      noLine(slot);
+      takeNoLine(slot);
       return RecordLineRead::kEnd;
     }
     // The normalisation never changes a line's third character after its leading blanks
@@ -156,6 +147,25 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
       return RecordLineRead::kStopped;
     }
   }
+}
+
+bool sameRecordBytes(const GedFileSlot& a, const GedFileSlot& b) {
+  const std::size_t count = a.lineCount;
+  if (b.lineCount != count || count == 0) return false;
+  const RecordBuffer::LineRef* x = a.cells.refs.data();
+  const RecordBuffer::LineRef* y = b.cells.refs.data();
+  // Only lines that stand in the buffers as the files hold them, laid out alike.
+  const std::uint64_t xStart = x[0].offset;
+  const std::uint64_t yStart = y[0].offset;
+  for (std::size_t k = 0; k < count; ++k) {
+    if ((x[k].flags | y[k].flags) != 0 || x[k].size != y[k].size ||
+        x[k].offset - xStart != y[k].offset - yStart) {
+      return false;
+    }
+  }
+  const std::size_t length =
+      static_cast<std::size_t>(x[count - 1].offset + x[count - 1].size - xStart);
+  return std::memcmp(a.stream.bytesAt(xStart), b.stream.bytesAt(yStart), length) == 0;
 }
 
 bool recordContains(const GedFileSlot& slot, TextFinder& finder) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,11 +65,11 @@ struct RecordBuffer {
     if ((ref.flags & kOwned) != 0) return cells[k];
     return {source->bytesAt(ref.offset), ref.size};
   }
-  /// Cell k for writing: its line copied into it first.
+  /// Cell k for writing: its line copied into it first (see at()).
   std::string& operator[](std::size_t k) {
     LineRef& ref = refs[k];
     if ((ref.flags & kOwned) == 0) {
-      cells[k].assign(view(k));
+      cells[k].assign(at(k));
       ref.flags = kOwned;
     }
     return cells[k];
@@ -154,9 +155,45 @@ void allocateRecordBuffer(GedFileSlot& slot);
 /// reader's buffer.
 void readLine(GedFileSlot& slot);
 
+/// True when the normalisation leaves the line as it is, tested cheaply: no leading blank, and
+/// level 0 or a tag of at most four characters followed by a blank (or a short line without
+/// small letters). False says nothing.
+inline bool plainLine(std::span<const char> line) {
+  const std::size_t n = line.size();
+  if (n >= 7) return line[0] != ' ' && (line[0] == '0' || line[5] == ' ' || line[6] == ' ');
+  if (n == 0) return true;
+  if (line[0] == ' ') return false;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (line[k] >= 'a' && line[k] <= 'z') return false;
+  }
+  return true;
+}
+
+/// The slot's handling of a line that the reader delivered and of a read that delivered
+/// nothing (the parts of readRecordLine for the less common lines).
+void takeLine(GedFileSlot& slot, std::span<char> raw);
+void takeNoLine(GedFileSlot& slot);
+
 /// Reads the next line as readLine does, but leaves the loaded record as it is: the loader's
 /// read, while it holds the record's bytes in the reader's buffer.
-void readRecordLine(GedFileSlot& slot);
+inline void readRecordLine(GedFileSlot& slot) {
+  LineSource& stream = slot.stream;
+  slot.currentLineOffset = stream.offset();
+  std::span<char> raw;
+  slot.lastReadDelivered = stream.next(raw);
+  ++slot.lineNumber;
+  if (!slot.lastReadDelivered) {
+    takeNoLine(slot);
+  } else if (stream.inBuffer() && plainLine(raw)) {
+    slot.currentIsEndMark = false;
+    slot.currentInBuffer = true;
+    slot.currentChanged = false;
+    slot.currentViewOffset = stream.lineOffset();
+    slot.currentLine = std::string_view(raw.data(), raw.size());
+  } else {
+    takeLine(slot, raw);
+  }
+}
 
 /// What readToRecordLine found.
 enum class RecordLineRead { kFound, kEnd, kStopped };
@@ -167,6 +204,11 @@ enum class RecordLineRead { kFound, kEnd, kStopped };
 /// ends (or its reading fails) first. A walk that looks at every line calls checkAbort once
 /// per line: this does so for each line it passes over, and gives kStopped for ESC.
 RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot);
+
+/// True when the loaded records of both slots have the same lines because their bytes in the
+/// readers' buffers are the same, line for line; false says nothing (the lines may still be
+/// the same, with other line ends, say).
+bool sameRecordBytes(const GedFileSlot& a, const GedFileSlot& b);
 
 /// True when one of the loaded record's lines contains `finder`'s text. The search goes over
 /// the record's bytes in the reader's buffer, once for many records.
