@@ -1,6 +1,7 @@
 #include "compare/compare_by_reference.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,10 @@ struct Run {
     report.write(text);
   }
   bool load(GedFileSlot& slot) { return loadRecord(console, slot, noteLinesRead); }
+  // The head of a finding about file 2's record, made only for a finding.
+  std::string label() const {
+    return strFormat("%-5s - %-35s - ", file2.recordId.c_str(), file2.personName.c_str());
+  }
 };
 
 // A console that shows nothing: the loads of the index pass must not speak. It remembers
@@ -66,7 +71,13 @@ class SilentConsole : public Console {
 // individual record begins. Built in one pass over file 1's individuals; the search for a
 // reference number then costs a look-up instead of a walk through the file.
 struct ReferenceIndex {
-  std::unordered_map<std::string, std::vector<std::size_t>> byRefn;
+  /// Where the index's many small pieces come from: given back all at once at the end.
+  std::pmr::monotonic_buffer_resource memory;
+  std::pmr::unordered_map<std::pmr::string, std::pmr::vector<std::size_t>> byRefn{&memory};
+  /// Each individual's reference number (a key of byRefn), or null for none: where both
+  /// files list their people in the same order, the record where file 1's reading stands is
+  /// the one searched for, and is found without a look-up.
+  std::vector<const std::pmr::string*> refnAt;
   std::vector<RecordPlace> places;
   std::size_t individuals = 0;  ///< records before the first family
 };
@@ -79,6 +90,10 @@ enum class Indexed { kReady, kStop, kUnusable };
 // a file that cannot be positioned. Those are searched by walking file 1.
 Indexed buildIndex(Run& run, ReferenceIndex& index) {
   GedFileSlot& file1 = run.file1;
+  // Room for as many reference numbers as a file of that size holds (a record takes a few
+  // hundred bytes), so that the table is not built anew as it fills.
+  index.byRefn.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(file1.fileSize / 256, 1u << 24)));
   SilentConsole quiet;
   try {
     for (;;) {
@@ -86,7 +101,14 @@ Indexed buildIndex(Run& run, ReferenceIndex& index) {
       const RecordPlace place = nextRecordPlace(file1);
       if (loadRecord(quiet, file1, run.noteLinesRead) || quiet.spoke) return Indexed::kUnusable;
       if (file1.recordId.starts_with("F")) break;
-      if (!file1.refn.empty()) index.byRefn[file1.refn].push_back(index.places.size());
+      const std::pmr::string* refn = nullptr;
+      if (!file1.refn.empty()) {
+        const auto entry =
+            index.byRefn.try_emplace(std::pmr::string(file1.refn, &index.memory)).first;
+        entry->second.push_back(index.places.size());
+        refn = &entry->first;
+      }
+      index.refnAt.push_back(refn);
       index.places.push_back(place);
     }
   } catch (const ProgramExit&) {
@@ -123,7 +145,7 @@ enum class Search { kFound, kNotFound, kStop };
 
 // Looks in file 1, from where its reading stands, for the reference number of file 2's
 // record; searches once more from file 1's top before giving up.
-Search searchFile1(Run& run, const std::string& label, bool& searchFromTop) {
+Search searchFile1(Run& run, bool& searchFromTop) {
   GedFileSlot& file1 = run.file1;
   const GedFileSlot& file2 = run.file2;
   for (;;) {
@@ -137,7 +159,7 @@ Search searchFile1(Run& run, const std::string& label, bool& searchFromTop) {
     if (file1.recordId.starts_with("F")) {
       rewindSlot(run.console, file1);
       if (searchFromTop) {
-        run.tell(strFormat("%sNot found in %s\n", label.c_str(), file1.displayName.c_str()));
+        run.tell(strFormat("%sNot found in %s\n", run.label().c_str(), file1.displayName.c_str()));
         ++run.counts.notFound;
         return Search::kNotFound;
       }
@@ -153,17 +175,27 @@ Search searchFile1(Run& run, const std::string& label, bool& searchFromTop) {
 // The search of searchFile1 through the index: the first record with the reference number
 // at or after `next` (where file 1's reading stands), else, unless the search began at the
 // top, the first from the top; the found record is loaded into file 1.
-Search searchIndex(Run& run, const ReferenceIndex& index, const std::string& label,
-                   bool& searchFromTop, std::size_t& next) {
+Search searchIndex(Run& run, const ReferenceIndex& index, bool& searchFromTop, std::size_t& next) {
   GedFileSlot& file1 = run.file1;
-  const auto entry = index.byRefn.find(run.file2.refn);
+  const std::string& wanted = run.file2.refn;
+  // The looked-up text as a key (on the stack for a short one).
+  char room[64];
+  std::pmr::monotonic_buffer_resource scratch(room, sizeof room);
+  const std::size_t here = next;
+  const std::size_t* found = nullptr;
+  if (here < index.refnAt.size() && index.refnAt[here] != nullptr &&
+      std::string_view(*index.refnAt[here]) == wanted) {
+    found = &here;
+  }
+  const auto entry =
+      found != nullptr ? index.byRefn.end() : index.byRefn.find(std::pmr::string(wanted, &scratch));
   auto firstFrom = [&](std::size_t from) -> const std::size_t* {
     if (entry == index.byRefn.end()) return nullptr;
     const auto& ordinals = entry->second;
     const auto at = std::lower_bound(ordinals.begin(), ordinals.end(), from);
     return at == ordinals.end() ? nullptr : &*at;
   };
-  const std::size_t* found = firstFrom(next);
+  if (found == nullptr) found = firstFrom(next);
   if (found == nullptr) {
     // The walk would have reached file 1's first family and gone back to its top.
     next = 0;
@@ -173,7 +205,7 @@ Search searchIndex(Run& run, const ReferenceIndex& index, const std::string& lab
     }
   }
   if (found == nullptr) {
-    run.tell(strFormat("%sNot found in %s\n", label.c_str(), file1.displayName.c_str()));
+    run.tell(strFormat("%sNot found in %s\n", run.label().c_str(), file1.displayName.c_str()));
     ++run.counts.notFound;
     return Search::kNotFound;
   }
@@ -233,10 +265,8 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
       return;
     }
     if (file2.recordId.starts_with("F")) break;
-    const std::string label =
-        strFormat("%-5s - %-35s - ", file2.recordId.c_str(), file2.personName.c_str());
     if (file2.refn.empty()) {
-      run.tell(label + "No reference number\n");
+      run.tell(run.label() + "No reference number\n");
       ++counts.missing;
       continue;
     }
@@ -248,8 +278,8 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
     } else {
       lastNumber = file2.recordNumber;
     }
-    const Search found = indexed ? searchIndex(run, index, label, searchFromTop, next)
-                                 : searchFile1(run, label, searchFromTop);
+    const Search found =
+        indexed ? searchIndex(run, index, searchFromTop, next) : searchFile1(run, searchFromTop);
     if (found == Search::kStop) {
       report.close(console);
       return;
