@@ -1,9 +1,32 @@
 # Thin wrapper around CMake. `make` builds build/tolven, `make test` builds and runs every
 # test (plain and under AddressSanitizer/UndefinedBehaviorSanitizer), `make run` starts the
-# program on the bundled examples.
+# program on the bundled examples, `make bench` measures every command on generated files
+# (bench/README.md).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure tolven build build-asan test run format clean
+# `make bench`: the sizes of the generated pairs, the runs of each measurement (the median
+# counts), and the cores its build may use. BENCH_1G=1 adds the 1 GB pair; BENCH_SMOKE=1
+# runs only the 1 MB pair once and leaves bench/RESULTS.md alone (as CI does).
+BENCH_SIZES ?= 1M 10M 100M
+BENCH_RUNS ?= 5
+BENCH_JOBS ?= 3
+ifeq ($(BENCH_1G),1)
+BENCH_SIZES += 1G
+endif
+ifeq ($(BENCH_SMOKE),1)
+BENCH_SIZES := 1M
+BENCH_RUNS := 1
+BENCH_RESULTS :=
+MICRO_OPTIONS := --benchmark_min_time=0.01
+else
+BENCH_RESULTS := --results bench/RESULTS.md
+MICRO_OPTIONS :=
+endif
+BENCH_BUILD := build-bench
+BENCH_WORK := $(BENCH_BUILD)/work
+MICRO_PAIR := $(if $(filter 10M,$(BENCH_SIZES)),$(BENCH_WORK)/pairs/10M,$(BENCH_WORK)/pairs/$(firstword $(BENCH_SIZES)))
+
+.PHONY: all deps configure tolven build build-asan test run format clean bench
 
 all: tolven
 
@@ -35,5 +58,20 @@ run: tolven
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
 
+# The program is built as `make` builds it; the measurements run one at a time.
+bench:
+	@scripts/install-deps.sh bench
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEN_BENCH=ON \
+	  -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(BENCH_JOBS) --target tolven tolven_generate_pair \
+	  tolven_line_loop tolven_pty_ratio tolven_bench tolven_micro -- --no-print-directory
+	$(BENCH_BUILD)/bench/tolven_bench --program $(BENCH_BUILD)/tolven \
+	  --generator $(BENCH_BUILD)/bench/tolven_generate_pair \
+	  --line-loop $(BENCH_BUILD)/bench/tolven_line_loop \
+	  --pty-ratio $(BENCH_BUILD)/bench/tolven_pty_ratio \
+	  --work $(BENCH_WORK) --sizes "$(BENCH_SIZES)" --runs $(BENCH_RUNS) $(BENCH_RESULTS)
+	$(BENCH_BUILD)/bench/tolven_micro --new=$(MICRO_PAIR)/new.ged --old=$(MICRO_PAIR)/old.ged \
+	  $(MICRO_OPTIONS)
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-bench
