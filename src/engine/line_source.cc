@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -26,25 +27,37 @@ std::uint64_t newGeneration() {
   return ++count;
 }
 
-// The first occurrence of `text` (of m >= 1 bytes) in the n bytes at `p`, or nullptr. Two of
-// its characters (its first and last but blanks) are looked for 16 places at a time; only
-// where both stand is the whole text compared.
+// The set bits of x, without the library call that std::popcount makes on a processor
+// without its instruction.
+int bitCount(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// The first occurrence of `text` (of m >= 1 bytes) in the n bytes at `p`, or nullptr. Three of
+// its characters (its first and last but blanks, and one between) are looked for 16 places
+// at a time; only where all three stand is the whole text compared.
 const char* findText(const char* p, std::size_t n, const std::string& text) {
   const std::size_t m = text.size();
   if (n < m) return nullptr;
   std::size_t first = text.find_first_not_of(' ');
   std::size_t last = text.find_last_not_of(' ');
   if (first == std::string::npos) first = last = 0;
+  const std::size_t middle = (first + last + 1) / 2;
   const std::size_t places = n - m + 1;  // where the text may begin
   std::size_t at = 0;
 #if defined(__SSE2__)
   const __m128i a = _mm_set1_epi8(text[first]);
   const __m128i b = _mm_set1_epi8(text[last]);
+  const __m128i c = _mm_set1_epi8(text[middle]);
   for (; at + 16 <= places; at += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + first));
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + last));
-    unsigned both = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(y, b))));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + middle));
+    unsigned both = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(y, b)), _mm_cmpeq_epi8(z, c))));
     while (both != 0) {
       const std::size_t k = at + static_cast<std::size_t>(__builtin_ctz(both));
       if (std::memcmp(p + k, text.data(), m) == 0) return p + k;
@@ -87,7 +100,7 @@ std::optional<FileIdentity> LineSource::identity() const {
 void LineSource::resetAt(std::uint64_t at) {
   bufferStart_ = at;
   pos_ = end_ = 0;
-  windowKnown_ = false;
+  forgetLineEnds();
   exhausted_ = fd_ < 0;
   endOfFile_ = false;
   readFailed_ = false;
@@ -114,7 +127,7 @@ bool LineSource::seek(std::uint64_t at) {
     // The bytes from `at` on are as the file holds them: lines before it that their reader
     // changed in place lie wholly before it.
     pos_ = static_cast<std::size_t>(at - bufferStart_);
-    windowKnown_ = false;
+    forgetLineEnds();
     endOfFile_ = false;
     pendingEmpty_ = 0;
     // A read that failed is tried again.
@@ -143,7 +156,7 @@ bool LineSource::refill(std::size_t& keep) {
     pos_ -= from;
     if (keep != kNoKeep) keep -= from;
   }
-  windowKnown_ = false;
+  forgetLineEnds();
   for (;;) {
     // A buffer full of bytes still needed grows; normally the hold is given up long before.
     if (end_ == capacity()) buffer_.resize(capacity() * 2 + kPadding);
@@ -188,6 +201,30 @@ std::uint64_t LineSource::lineEndsAt(std::size_t at) const {
   }
 #endif
   return ends;
+}
+
+void LineSource::indexLineEnds(std::size_t from) {
+  std::size_t at = std::max(indexedTo_, from);
+  const std::size_t stop = std::min(at + kIndexBytes, end_);
+  std::size_t count = 0;
+  for (; at < stop; at += 64) {
+    std::uint64_t ends = lineEndsAt(at);
+    // Four places at a time whatever the count (the ones past it are written over next), so
+    // that the few line ends of 64 bytes of text cost no branch each.
+    const int found = bitCount(ends);
+    std::uint32_t* out = ends_ + count;
+    const auto base = static_cast<std::uint32_t>(at);
+    for (int k = 0; k < found; k += 4) {
+      for (int j = 0; j < 4; ++j) {
+        out[k + j] = base + static_cast<std::uint32_t>(std::countr_zero(ends));
+        ends &= ends - 1;
+      }
+    }
+    count += static_cast<std::size_t>(found);
+  }
+  endsAt_ = 0;
+  endsCount_ = count;
+  indexedTo_ = at;
 }
 
 bool LineSource::nextSlow(std::span<char>& line) {

@@ -167,27 +167,24 @@ class LineSource {
   bool searchWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const;
 
   /// Where the first LF or CR at or after buffer index `from` stands; end_ when the buffer
-  /// has none. The line ends of 64 bytes are found at once and kept for the lines that
-  /// follow: a file without CRs costs nothing for them.
+  /// has none. The line ends are found for 4 KiB of the buffer at once, 64 bytes at a time,
+  /// and kept in a list that the lines after take them from: a file without CRs costs
+  /// nothing for them.
   std::size_t findLineEnd(std::size_t from) {
-    const std::size_t window = from & ~std::size_t{63};
-    if (!windowKnown_ || window != windowStart_) {
-      windowStart_ = window;
-      windowEnds_ = lineEndsAt(window);
-      windowKnown_ = true;
-    }
-    std::uint64_t ends = windowEnds_ & (~std::uint64_t{0} << (from - window));
-    while (ends == 0) {
-      windowStart_ += 64;
-      if (windowStart_ >= end_) {
-        windowKnown_ = false;
-        return end_;
+    for (;;) {
+      while (endsAt_ < endsCount_) {
+        const std::size_t stop = ends_[endsAt_];
+        if (stop >= from) return stop < end_ ? stop : end_;
+        ++endsAt_;
       }
-      windowEnds_ = lineEndsAt(windowStart_);
-      ends = windowEnds_;
+      if (indexedTo_ >= end_) return end_;
+      indexLineEnds(from);
     }
-    return std::min(windowStart_ + static_cast<std::size_t>(__builtin_ctzll(ends)), end_);
   }
+  /// Lists the line ends of the next 4 KiB of the buffer, from `from` on at the least.
+  void indexLineEnds(std::size_t from);
+  /// Forgets the listed line ends (the buffer's bytes moved, or the reading goes back).
+  void forgetLineEnds() { indexedTo_ = endsAt_ = endsCount_ = 0; }
   /// One bit for each LF or CR among the 64 bytes from buffer index `at` on.
   std::uint64_t lineEndsAt(std::size_t at) const;
 
@@ -205,10 +202,14 @@ class LineSource {
   std::uint64_t bufferStart_ = 0;  ///< file offset of the buffer's first byte
   std::size_t pos_ = 0;            ///< next unread byte
   std::size_t end_ = 0;            ///< end of the bytes in the buffer
-  std::size_t windowStart_ = 0;    ///< the 64 bytes whose line ends are known
-  std::uint64_t windowEnds_ = 0;   ///< their LFs and CRs, one bit each
-  bool windowKnown_ = false;       ///< windowEnds_ is valid for the bytes in the buffer
-  bool exhausted_ = false;         ///< the file has no bytes beyond the buffer
+  static constexpr std::size_t kIndexBytes = 4096;
+  /// The buffer indices of the LFs and CRs from where the list began up to indexedTo_ (the
+  /// last 64 bytes may lie behind end_: an index there is no line end).
+  std::uint32_t ends_[kIndexBytes + 128];
+  std::size_t endsAt_ = 0;  ///< the first of them not yet passed
+  std::size_t endsCount_ = 0;
+  std::size_t indexedTo_ = 0;
+  bool exhausted_ = false;  ///< the file has no bytes beyond the buffer
   bool endOfFile_ = false;
   bool readFailed_ = false;       ///< a read of the file failed
   bool atStart_ = true;           ///< the next block is the file's first one

@@ -64,6 +64,19 @@ void storeLine(GedFileSlot& slot, std::size_t i) {
   }
 }
 
+// The number of a record identifier such as "I123": read as readNumber reads it, at once for
+// the plain digits of nearly every identifier (19 digits cannot reach the saturation).
+RecordNumber recordNumberOf(std::string_view id) {
+  const std::string_view digits = fromChar(id, 2);
+  if (digits.empty() || digits.size() > 19) return readNumber(digits);
+  RecordNumber n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return c == digits[0] ? readNumber(digits) : n;
+    n = n * 10 + static_cast<RecordNumber>(c - '0');
+  }
+  return n;
+}
+
 [[noreturn]] void recordTooLong(Console& console, const GedFileSlot& slot) {
   console.say("File %s - more than %d lines\n", slot.displayName.c_str(), kMaxRecordLines);
   for (std::size_t k = 0; k < 20; ++k) {
@@ -115,8 +128,8 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
   const std::size_t at = head.find('@', idStart);
   slot.recordId.assign(
       head.substr(idStart, at == std::string_view::npos ? std::string_view::npos : at - idStart));
-  slot.recordNumber = slot.atEndMark ? std::numeric_limits<RecordNumber>::max()
-                                     : readNumber(fromChar(slot.recordId, 2));
+  slot.recordNumber =
+      slot.atEndMark ? std::numeric_limits<RecordNumber>::max() : recordNumberOf(slot.recordId);
   if (slot.recordId.starts_with("I")) slot.personName.assign(fromChar(slot.line(1), 8));
   return slot.atEndMark;
 }
