@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 
 #include "base/console.h"
@@ -14,7 +16,44 @@ namespace tolven {
 
 OutputFile::~OutputFile() {
   abandon();
-  if (file_ != nullptr) std::fclose(file_);
+  finish();
+}
+
+bool OutputFile::flush() {
+  std::size_t done = 0;
+  while (done < used_ && !failed_) {
+    const ssize_t n = ::write(fd_, buffer_.get() + done, used_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  used_ = 0;
+  return !failed_;
+}
+
+bool OutputFile::finish() {
+  if (fd_ < 0) return !failed_;
+  flush();
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  used_ = kBufferSize;  // no room: writes go to writeLong, which drops them
+  return !failed_;
+}
+
+void OutputFile::writeLong(std::string_view text) {
+  if (fd_ < 0 || failed_) return;
+  // The buffer is filled up and handed on, as often as the text fills it.
+  while (!text.empty()) {
+    const std::size_t room = kBufferSize - used_;
+    const std::size_t part = std::min(room, text.size());
+    std::memcpy(buffer_.get() + used_, text.data(), part);
+    used_ += part;
+    text.remove_prefix(part);
+    if (used_ == kBufferSize && !flush()) return;
+  }
 }
 
 void OutputFile::abandon() {
@@ -48,8 +87,7 @@ bool OutputFile::append(Console& console, const char* name, const char* shownNam
 
 bool OutputFile::prepare(Console& console, const char* name, const char* shownName) {
   abandon();
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  finish();
   name_ = name;
   shownName_ = shownName;
   failed_ = false;
@@ -85,24 +123,29 @@ bool OutputFile::begin(Console& console, bool atEnd) {
   } else if (regular_ && ::ftruncate(preparedFd_, 0) != 0) {
     return refuse(console);
   }
-  file_ = ::fdopen(preparedFd_, atEnd ? "a" : "w");
-  if (file_ == nullptr) return refuse(console);
+  fd_ = preparedFd_;
   preparedFd_ = -1;
   created_ = false;
-  // The C library ignores the size asked for when it is to find the buffer itself.
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
-  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
+  used_ = 0;
   return true;
-}
-
-void OutputFile::write(std::string_view text) {
-  if (file_ == nullptr || failed_) return;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
 }
 
 void OutputFile::print(const char* format, ...) {
   va_list args;
   va_start(args, format);
+  // Formatted straight into the buffer when it fits its room.
+  if (fd_ >= 0 && !failed_) {
+    const std::size_t room = kBufferSize - used_;
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buffer_.get() + used_, room, format, copy);
+    va_end(copy);
+    if (n >= 0 && static_cast<std::size_t>(n) < room) {
+      used_ += static_cast<std::size_t>(n);
+      va_end(args);
+      return;
+    }
+  }
   const std::string text = vstrFormat(format, args);
   va_end(args);
   write(text);
@@ -110,12 +153,9 @@ void OutputFile::print(const char* format, ...) {
 
 bool OutputFile::close(Console& console) {
   abandon();
-  if (file_ == nullptr) return !failed_;
-  bool ok = !failed();
-  if (std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
+  if (fd_ < 0) return !failed_;
+  const bool ok = finish();
   if (!ok) console.say("Error writing file %s\n", shownName_.c_str());
-  failed_ = !ok;
   return ok;
 }
 

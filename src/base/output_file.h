@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@ class Console;
 
 class OutputFile {
  public:
-  OutputFile() = default;
+  OutputFile() : buffer_(std::make_unique<char[]>(kBufferSize)) {}
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -46,13 +47,21 @@ class OutputFile {
   /// it cannot be emptied.
   bool start(Console& console) { return begin(console, false); }
 
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return fd_ >= 0; }
 
-  void write(std::string_view text);
+  /// Writes go through a buffer of 64 KiB: the file gets them a full buffer at a time.
+  void write(std::string_view text) {
+    if (text.size() <= kBufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+      return;
+    }
+    writeLong(text);
+  }
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   /// True once a write has failed (a full disk, say).
-  bool failed() const { return failed_ || (file_ != nullptr && std::ferror(file_) != 0); }
+  bool failed() const { return failed_; }
 
   /// Closes the file. When any write failed, says "Error writing file NAME" and returns false.
   bool close(Console& console);
@@ -63,11 +72,18 @@ class OutputFile {
   bool refuse(Console& console);
   /// Makes the prepared file ready for writing: emptied, or (`atEnd`) written at its end.
   bool begin(Console& console, bool atEnd);
+  /// A write that does not fit the buffer's room.
+  void writeLong(std::string_view text);
+  /// Hands the buffer's bytes to the file; false when that fails.
+  bool flush();
+  /// Flushes and closes the file; false when either fails.
+  bool finish();
 
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  std::FILE* file_ = nullptr;
-  std::unique_ptr<char[]> buffer_;  ///< the file's buffer; it outlives every file it serves
+  int fd_ = -1;  ///< the file being written
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = kBufferSize;  ///< bytes in the buffer; kBufferSize while no file is open
   int preparedFd_ = -1;             ///< opened and checked, not yet started
   bool created_ = false;            ///< the prepared file did not exist before
   bool regular_ = false;            ///< a regular file (emptied at start), not a device

@@ -91,24 +91,42 @@ class LineSource {
   /// returns false, the partial line read before the failure is dropped, and readFailed()
   /// stays true until the next rewind.
   bool next(std::span<char>& line) {
-    // The common case at once: a line whose line end stands in the buffer with the byte
-    // after it.
-    if (pendingEmpty_ == 0 && pos_ < end_) {
-      const std::size_t stop = findLineEnd(pos_);
-      if (stop + 1 < end_) {
-        char* base = buffer_.data();
-        const bool lf = base[stop] == '\n';
-        if (lf || base[stop + 1] == '\n') {
-          line = std::span<char>(base + pos_, std::min(stop - pos_, kMaxLine));
-          lineOffset_ = bufferStart_ + pos_;
-          inBuffer_ = true;
-          // LF, LF CR, CR LF.
-          pos_ = stop + 1 + (lf ? base[stop + 1] == '\r' : 1);
-          return true;
-        }
-      }
+    // The common case at once.
+    Peek peek;
+    if (peekLine(peek)) {
+      take(peek);
+      line = peek.line;
+      return true;
     }
     return nextSlow(line);
+  }
+
+  /// The next line, looked at without reading it.
+  struct Peek {
+    std::span<char> line;
+    std::uint64_t offset = 0;  ///< the file offset of its first byte
+    std::size_t after = 0;     ///< where the reading goes on when it is taken
+  };
+  /// Looks at the next line when it is of the common kind: it stands in the buffer with its
+  /// line end (LF, LF CR or CR LF) and the byte after that. False (nothing looked at) for
+  /// any other, which next() reads.
+  bool peekLine(Peek& peek) {
+    if (pendingEmpty_ != 0 || pos_ >= end_) return false;
+    const std::size_t stop = findLineEnd(pos_);
+    if (stop + 1 >= end_) return false;
+    char* base = buffer_.data();
+    const bool lf = base[stop] == '\n';
+    if (!lf && base[stop + 1] != '\n') return false;
+    peek.line = std::span<char>(base + pos_, std::min(stop - pos_, kMaxLine));
+    peek.offset = bufferStart_ + pos_;
+    peek.after = stop + 1 + (lf ? base[stop + 1] == '\r' : 1);
+    return true;
+  }
+  /// Reads the line looked at last with peekLine (nothing else read since).
+  void take(const Peek& peek) {
+    lineOffset_ = peek.offset;
+    inBuffer_ = true;
+    pos_ = peek.after;
   }
   /// The same, with the line copied into `line`; `line` is left as it was at the end.
   bool next(std::string& line);

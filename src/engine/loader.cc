@@ -106,6 +106,27 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
     if (i == 0) slot.atEndMark = slot.currentIsEndMark;
     slot.lineCount = i + 1;
 
+    // The lines that need nothing but their cell are taken at once, as they stand in the
+    // buffer; a line that the checks below are for is read by readNext.
+    RecordBuffer::LineRef* refs = cells.refs.data();
+    const std::size_t half = stream.capacity() / 2;
+    LineSource::Peek peek;
+    while (i + 1 < static_cast<std::size_t>(kMaxRecordLines) && stream.heldBytes() <= half &&
+           stream.peekLine(peek)) {
+      const std::span<char> raw = peek.line;
+      if (raw.size() < 3 || raw[2] == '@' || !plainLine(raw)) break;
+      if (raw[0] == '0' && std::string_view(raw.data(), raw.size()) == "0 TRLR") break;
+      if (!noteLinesRead && std::string_view(raw.data(), raw.size()).starts_with("1 NOTE ")) {
+        break;
+      }
+      if (stream.occursWithin(slot.refnFinder, peek.offset, peek.offset + raw.size())) break;
+      stream.take(peek);
+      ++slot.lineNumber;
+      ++i;
+      refs[i] = RecordBuffer::LineRef{peek.offset, static_cast<std::uint32_t>(raw.size()), 0};
+      slot.lineCount = i + 1;
+    }
+
     readNext(console, slot);
     if (hasRefn(slot)) slot.refn.assign(fromChar(slot.currentLine, 8));
     // Level-1 notes and their continuation lines are left out when NOTE lines are ignored.

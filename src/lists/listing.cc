@@ -72,6 +72,8 @@ const char* listedItems(Listing listing) {
 
 bool isListedLine(std::string_view line, Listing listing) {
   if (listing == Listing::kNotes) return line.starts_with("1 NOTE ");
+  // Every mark holds a "!".
+  if (line.find('!') == std::string_view::npos) return false;
   for (std::string_view mark : kEventMarks) {
     if (contains(line, mark)) return true;
   }

@@ -1,6 +1,7 @@
 #include "output/styled_writer.h"
 
 #include <cinttypes>
+#include <cstring>
 
 #include "base/console.h"
 #include "base/help.h"
@@ -31,6 +32,70 @@ constexpr EventNote kEventNotes[] = {
     {" !OCCUPATION", "", 19, "1 OCCU "},
 };
 
+// The tags that the writer's rules look for anywhere in a line ("1 FAM", "2 SOUR", ...), all
+// found in one look at the line: a bit for each.
+enum Tag : unsigned {
+  kFam = 1u << 0,
+  kBirt = 1u << 1,
+  kDeat = 1u << 2,
+  kBuri = 1u << 3,
+  kBap = 1u << 4,
+  kChr = 1u << 5,
+  kOccu = 1u << 6,
+  kHusb = 1u << 7,
+  kWife = 1u << 8,
+  kChil = 1u << 9,
+  kSour = 1u << 10,  // "2 SOUR"
+};
+
+// True when `text` begins with the literal `prefix` (compared in place, its length known).
+template <std::size_t N>
+bool beginsWith(std::string_view text, const char (&prefix)[N]) {
+  return text.size() >= N - 1 && std::memcmp(text.data(), prefix, N - 1) == 0;
+}
+
+unsigned tagsOf(std::string_view line) {
+  unsigned tags = 0;
+  for (std::size_t p = 0; p + 2 < line.size(); ++p) {
+    const char level = line[p];
+    if ((level != '1' && level != '2') || line[p + 1] != ' ') continue;
+    const std::string_view rest = line.substr(p + 2);
+    if (level == '2') {
+      if (beginsWith(rest, "SOUR")) tags |= kSour;
+      continue;
+    }
+    switch (rest[0]) {
+      case 'F':
+        if (beginsWith(rest, "FAM")) tags |= kFam;
+        break;
+      case 'B':
+        if (beginsWith(rest, "BIRT")) tags |= kBirt;
+        if (beginsWith(rest, "BURI")) tags |= kBuri;
+        if (beginsWith(rest, "BAP")) tags |= kBap;
+        break;
+      case 'D':
+        if (beginsWith(rest, "DEAT")) tags |= kDeat;
+        break;
+      case 'C':
+        if (beginsWith(rest, "CHR")) tags |= kChr;
+        if (beginsWith(rest, "CHIL")) tags |= kChil;
+        break;
+      case 'O':
+        if (beginsWith(rest, "OCCU")) tags |= kOccu;
+        break;
+      case 'H':
+        if (beginsWith(rest, "HUSB")) tags |= kHusb;
+        break;
+      case 'W':
+        if (beginsWith(rest, "WIFE")) tags |= kWife;
+        break;
+      default:
+        break;
+    }
+  }
+  return tags;
+}
+
 // PAF: an event's source line, or an occupation, becomes a "1 NOTE !WORD: ..." line; when
 // that would be too long, the note line is written on its own and the text follows it as its
 // continuation.
@@ -55,6 +120,8 @@ std::string_view fromPafNotes(GedFileSlot& slot, std::size_t k, OutputFile& out)
     slot.cells[k] += '.';
     view = slot.cells[k];
   }
+  // Every marker holds a "!".
+  if (view.find('!') == std::string_view::npos) return view;
   const EventNote* matched = nullptr;
   for (const EventNote& note : kEventNotes) {
     if (!contains(view, note.marker)) continue;
@@ -95,11 +162,15 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     std::string_view line = slot.line(k);
     if (charAt(line, 0) == '!') continue;  // erased by the translation
-    if (style == kPafStyle && contains(line, " QUAY ")) continue;
+    if (style == kPafStyle && line.find('Q') != std::string_view::npos &&
+        contains(line, " QUAY ")) {
+      continue;
+    }
 
+    unsigned tags = tagsOf(line);
     bool keepAsIs = false;
     if (individual) {
-      if (contains(line, "1 FAM")) {
+      if ((tags & kFam) != 0) {
         const RecordNumber family = linkNumber(line);
         if (NewNumbering::inList(numbering.missingFamilies, family)) {
           keepAsIs = true;
@@ -113,14 +184,14 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
         }
       }
       if (!keepAsIs) {
-        if (contains(line, "1 BIRT")) eventWord = "BIRTH";
-        if (contains(line, "1 DEAT")) eventWord = "DEATH";
-        if (contains(line, "1 BURI")) eventWord = "BURIAL";
-        if (contains(line, "1 BAP")) eventWord = "BAPTISM";
-        if (contains(line, "1 CHR")) eventWord = "CHRISTENING";
+        if ((tags & kBirt) != 0) eventWord = "BIRTH";
+        if ((tags & kDeat) != 0) eventWord = "DEATH";
+        if ((tags & kBuri) != 0) eventWord = "BURIAL";
+        if ((tags & kBap) != 0) eventWord = "BAPTISM";
+        if ((tags & kChr) != 0) eventWord = "CHRISTENING";
         const std::size_t loadedLength = line.size();
         if (style == kPafStyle) {
-          if (contains(line, "2 SOUR")) {
+          if ((tags & kSour) != 0) {
             // The source's own sub-lines move up with it.
             if (slot.line(k + 1).starts_with('3')) {
               cells[k + 1][0] = '2';
@@ -128,17 +199,22 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
             }
             toPafNote(cells[k], eventWord, loadedLength, out);
             line = cells[k];
+            tags = tagsOf(line);
           }
-          if (contains(line, "1 OCCU")) {
+          if ((tags & kOccu) != 0) {
             toPafNote(cells[k], "OCCUPATION", loadedLength, out);
             line = cells[k];
+            tags = tagsOf(line);
           }
         }
-        if (style == kBrothersKeeperStyle) line = fromPafNotes(slot, k, out);
+        if (style == kBrothersKeeperStyle) {
+          line = fromPafNotes(slot, k, out);
+          tags = tagsOf(line);
+        }
       }
     }
 
-    if (!keepAsIs && isFamilyMemberLine(line)) {
+    if (!keepAsIs && (tags & (kHusb | kWife | kChil)) != 0) {
       const RecordNumber member = linkNumber(line);
       if (!NewNumbering::inList(numbering.missingIndividuals, member) &&
           member < numbering.firstNewIndividual) {
