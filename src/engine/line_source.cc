@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TOLVEN_AVX2 1
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -36,6 +40,65 @@ int bitCount(std::uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 }
 
+#if defined(TOLVEN_AVX2)
+// The same searches 32 bytes at a time, on processors that have the instructions for it.
+const bool kAvx2Available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("popcnt");
+bool kAvx2 = kAvx2Available;
+
+__attribute__((target("avx2,bmi,popcnt"))) std::size_t listLineEndsAvx2(const char* buffer,
+                                                                        std::size_t& at,
+                                                                        std::size_t stop,
+                                                                        std::uint32_t* out) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  std::size_t count = 0;
+  for (; at < stop; at += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at + 32));
+    const auto lowEnds = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(low, cr))));
+    const auto highEnds = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_cmpeq_epi8(high, lf), _mm256_cmpeq_epi8(high, cr))));
+    std::uint64_t ends = lowEnds | static_cast<std::uint64_t>(highEnds) << 32;
+    const int found = __builtin_popcountll(ends);
+    std::uint32_t* place = out + count;
+    const auto base = static_cast<std::uint32_t>(at);
+    for (int k = 0; k < found; k += 4) {
+      for (int j = 0; j < 4; ++j) {
+        place[k + j] = base + static_cast<std::uint32_t>(_tzcnt_u64(ends));
+        ends = _blsr_u64(ends);
+      }
+    }
+    count += static_cast<std::size_t>(found);
+  }
+  return count;
+}
+
+__attribute__((target("avx2,bmi,popcnt"))) const char* findTextAvx2(
+    const char* p, std::size_t places, std::size_t& at, const std::string& text, std::size_t first,
+    std::size_t middle, std::size_t last) {
+  const std::size_t m = text.size();
+  const __m256i a = _mm256_set1_epi8(text[first]);
+  const __m256i b = _mm256_set1_epi8(text[last]);
+  const __m256i c = _mm256_set1_epi8(text[middle]);
+  for (; at + 32 <= places; at += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + first));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + last));
+    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + middle));
+    auto all = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b)),
+                         _mm256_cmpeq_epi8(z, c))));
+    while (all != 0) {
+      const std::size_t k = at + _tzcnt_u32(all);
+      if (std::memcmp(p + k, text.data(), m) == 0) return p + k;
+      all = _blsr_u32(all);
+    }
+  }
+  return nullptr;
+}
+#endif
+
 // The first occurrence of `text` (of m >= 1 bytes) in the n bytes at `p`, or nullptr. Three of
 // its characters (its first and last but blanks, and one between) are looked for 16 places
 // at a time; only where all three stand is the whole text compared.
@@ -48,6 +111,11 @@ const char* findText(const char* p, std::size_t n, const std::string& text) {
   const std::size_t middle = (first + last + 1) / 2;
   const std::size_t places = n - m + 1;  // where the text may begin
   std::size_t at = 0;
+#if defined(TOLVEN_AVX2)
+  if (kAvx2) {
+    if (const char* hit = findTextAvx2(p, places, at, text, first, middle, last)) return hit;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i a = _mm_set1_epi8(text[first]);
   const __m128i b = _mm_set1_epi8(text[last]);
@@ -72,6 +140,15 @@ const char* findText(const char* p, std::size_t n, const std::string& text) {
 }
 
 }  // namespace
+
+bool LineSource::useWideInstructions(bool on) {
+#if defined(TOLVEN_AVX2)
+  kAvx2 = on && kAvx2Available;
+  return kAvx2;
+#else
+  return on && false;
+#endif
+}
 
 LineSource::~LineSource() {
   close();
@@ -207,6 +284,9 @@ void LineSource::indexLineEnds(std::size_t from) {
   std::size_t at = std::max(indexedTo_, from);
   const std::size_t stop = std::min(at + kIndexBytes, end_);
   std::size_t count = 0;
+#if defined(TOLVEN_AVX2)
+  if (kAvx2) count = listLineEndsAvx2(buffer_.data(), at, stop, ends_);
+#endif
   for (; at < stop; at += 64) {
     std::uint64_t ends = lineEndsAt(at);
     // Four places at a time whatever the count (the ones past it are written over next), so

@@ -51,6 +51,11 @@ class LineSource {
 
   LineSource() = default;
   ~LineSource();
+
+  /// The searches of the buffer use the processor's widest instructions where it has them
+  /// (the default); off, they use the ones that every processor of its kind has, as tests
+  /// do to try both. Returns whether the wide ones are used now.
+  static bool useWideInstructions(bool on);
   LineSource(const LineSource&) = delete;
   LineSource& operator=(const LineSource&) = delete;
 

@@ -100,9 +100,11 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
   stream.hold(slot.currentInBuffer ? slot.currentViewOffset : stream.offset());
   RecordBuffer& cells = slot.cells;
   cells.viewsLive = true;
+  cells.plain = true;
   for (std::size_t i = 0;; ++i) {
     if (i == static_cast<std::size_t>(kMaxRecordLines)) recordTooLong(console, slot);
     storeLine(slot, i);
+    if (cells.refs[i].flags != 0) cells.plain = false;
     if (i == 0) slot.atEndMark = slot.currentIsEndMark;
     slot.lineCount = i + 1;
 

@@ -171,21 +171,28 @@ bool sameRecordBytes(const GedFileSlot& a, const GedFileSlot& b) {
 bool recordContains(const GedFileSlot& slot, TextFinder& finder) {
   const RecordBuffer& cells = slot.cells;
   const std::string& text = finder.text();
+  const std::size_t count = slot.lineCount;
   // The lines that the buffer does not show as the file holds them are looked at one by one;
   // the others are looked for all at once in the bytes from the first to the last of them.
   std::uint64_t from = UINT64_MAX;
   std::uint64_t to = 0;
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    const RecordBuffer::LineRef& ref = cells.refs[k];
-    if (ref.flags != 0) {
-      if (contains(cells.view(k), text)) return true;
-      continue;
+  if (cells.plain) {
+    from = cells.refs[0].offset;
+    to = cells.refs[count - 1].offset + cells.refs[count - 1].size;
+  } else {
+    for (std::size_t k = 0; k < count; ++k) {
+      const RecordBuffer::LineRef& ref = cells.refs[k];
+      if (ref.flags != 0) {
+        if (contains(cells.view(k), text)) return true;
+        continue;
+      }
+      from = std::min(from, ref.offset);
+      to = std::max(to, ref.offset + ref.size);
     }
-    from = std::min(from, ref.offset);
-    to = std::max(to, ref.offset + ref.size);
+    if (from >= to) return false;
   }
-  if (from >= to || !slot.stream.occursWithin(finder, from, to)) return false;
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
+  if (!slot.stream.occursWithin(finder, from, to)) return false;
+  for (std::size_t k = 0; k < count; ++k) {
     if (cells.refs[k].flags == 0 && contains(cells.view(k), text)) return true;
   }
   return false;

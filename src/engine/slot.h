@@ -58,6 +58,9 @@ struct RecordBuffer {
   std::size_t lineCells = 0;  ///< cells that may hold a line
   std::size_t cellWidth = 0;  ///< the nominal width of a cell (lines are kept whole)
   bool viewsLive = false;     ///< some cells show lines in the reader's buffer
+  /// Every line of the loaded record shows the file's bytes in the reader's buffer as they
+  /// stand there, one after another (set by the loader, cleared by any writing access).
+  bool plain = false;
 
   /// Cell k (k < cells.size()) as it reads now.
   std::string_view view(std::size_t k) const {
@@ -67,6 +70,7 @@ struct RecordBuffer {
   }
   /// Cell k for writing: its line copied into it first (see at()).
   std::string& operator[](std::size_t k) {
+    plain = false;
     LineRef& ref = refs[k];
     if ((ref.flags & kOwned) == 0) {
       cells[k].assign(at(k));
@@ -91,6 +95,7 @@ struct RecordBuffer {
   void ownAll(std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) (*this)[k];
     viewsLive = false;
+    plain = false;
   }
   /// Sets the number of cells (new ones empty).
   void resize(std::size_t count) {

@@ -22,6 +22,18 @@ namespace {
 
 constexpr std::size_t kBufferSizes[] = {16, 17, 61, 256, 1000, 4096, LineSource::kBufferSize};
 
+// Runs the test body with the buffer searched by the processor's widest instructions (where
+// it has them) and by the ones of every processor.
+template <typename Body>
+void withEveryInstructionSet(Body body) {
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide instructions" : "plain instructions");
+    LineSource::useWideInstructions(wide);
+    body();
+  }
+  LineSource::useWideInstructions(true);
+}
+
 struct Line {
   std::uint64_t offset;  // offset() before the line was read
   std::string text;
@@ -99,14 +111,16 @@ std::string randomText(std::mt19937& random, std::size_t size) {
 TEST(ReadBufferTest, EveryBufferSizeGivesTheLinesOfThePlainReading) {
   testutil::TempDir dir;
   std::mt19937 random(7);
-  for (int round = 0; round < 12; ++round) {
-    const std::string bytes = randomText(random, round < 6 ? 3000 : 300000);
-    const std::string path = dir.write("in.ged", bytes);
-    const std::vector<Line> expected = plainLines(bytes);
-    for (std::size_t size : kBufferSizes) {
-      EXPECT_EQ(readLines(path, size), expected) << "round " << round << ", buffer " << size;
+  withEveryInstructionSet([&] {
+    for (int round = 0; round < 12; ++round) {
+      const std::string bytes = randomText(random, round < 6 ? 3000 : 300000);
+      const std::string path = dir.write("in.ged", bytes);
+      const std::vector<Line> expected = plainLines(bytes);
+      for (std::size_t size : kBufferSizes) {
+        EXPECT_EQ(readLines(path, size), expected) << "round " << round << ", buffer " << size;
+      }
     }
-  }
+  });
 }
 
 TEST(ReadBufferTest, SeekGoesBackAndOnWithinTheBufferAndBeyondIt) {
@@ -213,10 +227,12 @@ TEST_F(RecordBufferTest, EveryBufferSizeLoadsTheSameRecords) {
     for (bool notes : {true, false}) {
       const std::vector<Loaded> expected = loadAll(path, LineSource::kBufferSize, notes);
       ASSERT_GT(expected.size(), 600u);
-      for (std::size_t size : kBufferSizes) {
-        EXPECT_TRUE(loadAll(path, size, notes) == expected)
-            << "round " << round << ", buffer " << size << ", notes " << notes;
-      }
+      withEveryInstructionSet([&] {
+        for (std::size_t size : kBufferSizes) {
+          EXPECT_TRUE(loadAll(path, size, notes) == expected)
+              << "round " << round << ", buffer " << size << ", notes " << notes;
+        }
+      });
     }
   }
 }
@@ -242,22 +258,25 @@ TEST_F(RecordBufferTest, RecordContainsAgreesWithALookAtEveryLine) {
   testutil::TempDir dir;
   std::mt19937 random(5);
   const std::string path = dir.write("family.ged", randomGedcom(random, 400));
-  for (std::string_view target : {"REFN", " REFN ", "1 _MAR", "DATE 1900", "Smith", "n", "nnnn",
-                                  "1 BIRT", "@F2@", "Sir\n", "zzz", "1 SEX M"}) {
-    for (std::size_t size : kBufferSizes) {
-      GedFileSlot& slot = open(path, size);
-      TextFinder finder{std::string(target)};
-      int records = 0;
-      while (!loadRecord(console, slot, size % 2 == 0)) {
-        bool expected = false;
-        for (std::size_t k = 0; k < slot.lineCount; ++k) expected |= contains(slot.line(k), target);
-        ASSERT_EQ(recordContains(slot, finder), expected)
-            << target << ", buffer " << size << ", record " << slot.recordId;
-        ++records;
+  withEveryInstructionSet([&] {
+    for (std::string_view target : {"REFN", " REFN ", "1 _MAR", "DATE 1900", "Smith", "n", "nnnn",
+                                    "1 BIRT", "@F2@", "Sir\n", "zzz", "1 SEX M"}) {
+      for (std::size_t size : kBufferSizes) {
+        GedFileSlot& slot = open(path, size);
+        TextFinder finder{std::string(target)};
+        int records = 0;
+        while (!loadRecord(console, slot, size % 2 == 0)) {
+          bool expected = false;
+          for (std::size_t k = 0; k < slot.lineCount; ++k)
+            expected |= contains(slot.line(k), target);
+          ASSERT_EQ(recordContains(slot, finder), expected)
+              << target << ", buffer " << size << ", record " << slot.recordId;
+          ++records;
+        }
+        EXPECT_EQ(records, 400);
       }
-      EXPECT_EQ(records, 400);
     }
-  }
+  });
 }
 
 TEST_F(RecordBufferTest, RecordsFoundAgainAtTheirPlaces) {
