@@ -1,5 +1,7 @@
 #include "engine/fields.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/help.h"
@@ -11,31 +13,43 @@ namespace tolven {
 namespace {
 
 bool isStateCode(std::string_view word) {
-  for (const char* code : helpBlockLines(US_STATE_CODES)) {
-    if (word == code) return true;
-  }
-  return false;
+  // The codes of the help table, sorted once for a binary search.
+  static const std::vector<std::string_view> kCodes = [] {
+    std::vector<std::string_view> codes;
+    for (const char* code : helpBlockLines(US_STATE_CODES)) codes.emplace_back(code);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  }();
+  return std::binary_search(kCodes.begin(), kCodes.end(), word);
 }
 
 // Upper-cases a place line and cuts it after its first word; returns its last word (words are
 // separated by blanks, commas and full stops).
 std::string_view lastWordOfPlace(std::string& cell, std::string& lastWord) {
   upperCase(cell);
-  static constexpr std::string_view kSeparators = " ,.";
-  lastWord.clear();
+  auto separator = [](char c) { return c == ' ' || c == ',' || c == '.'; };
+  const std::size_t n = cell.size();
   std::size_t firstEnd = std::string::npos;
-  std::size_t k = 0;
-  while (k < cell.size()) {
-    const std::size_t start = cell.find_first_not_of(kSeparators, k);
-    if (start == std::string::npos) break;
-    std::size_t end = cell.find_first_of(kSeparators, start);
-    if (end == std::string::npos) end = cell.size();
-    if (firstEnd == std::string::npos) firstEnd = end;
-    lastWord.assign(cell, start, end - start);
-    k = end;
+  std::size_t lastStart = 0;
+  std::size_t lastEnd = 0;
+  for (std::size_t k = 0; k < n;) {
+    while (k < n && separator(cell[k])) ++k;
+    if (k == n) break;
+    const std::size_t start = k;
+    while (k < n && !separator(cell[k])) ++k;
+    if (firstEnd == std::string::npos) firstEnd = k;
+    lastStart = start;
+    lastEnd = k;
   }
+  lastWord.assign(cell, lastStart, lastEnd - lastStart);
   if (firstEnd != std::string::npos) cell.resize(firstEnd);
   return lastWord;
+}
+
+// True when `line` is exactly the literal `text` (compared in place, its length known).
+template <std::size_t N>
+bool isExactly(std::string_view line, const char (&text)[N]) {
+  return line.size() == N - 1 && std::memcmp(line.data(), text, N - 1) == 0;
 }
 
 // The year of a date that has been trimmed to `length` characters.
@@ -72,10 +86,12 @@ void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
 
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     const std::string_view line = slot.line(k);
+    // Only a line of six characters can be one of the events.
+    if (line.size() != 6) continue;
     std::string* date = nullptr;
-    if (line == "1 BIRT") date = &slot.birthDate;
-    if (line == "1 DEAT") date = &slot.deathDate;
-    if (line == "1 MARR") date = &slot.marriageDate;
+    if (isExactly(line, "1 BIRT")) date = &slot.birthDate;
+    if (isExactly(line, "1 DEAT")) date = &slot.deathDate;
+    if (isExactly(line, "1 MARR")) date = &slot.marriageDate;
     if (date != nullptr && contains(slot.line(k + 1), "2 DATE "))
       date->assign(fromChar(slot.line(k + 1), 8));
   }
@@ -84,7 +100,8 @@ void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
   values.stateCodes.clear();
   std::string word;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    if (!slot.line(k).starts_with("2 PLAC")) continue;
+    const std::string_view line = slot.line(k);
+    if (line.size() < 6 || std::memcmp(line.data(), "2 PLAC", 6) != 0) continue;
     // The place line is cut in its cell: copied there first.
     const std::string_view last = lastWordOfPlace(slot.cells[k], word);
     if (isStateCode(last) && !contains(values.stateCodes, last) && values.stateCodes.size() <= 21) {
