@@ -1,9 +1,10 @@
 #include "compare/compare_by_reference.h"
 
 #include <algorithm>
-#include <memory_resource>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/abort.h"
@@ -70,16 +71,109 @@ class SilentConsole : public Console {
 // from the first individual) of the records that carry it, in file order, and where each
 // individual record begins. Built in one pass over file 1's individuals; the search for a
 // reference number then costs a look-up instead of a walk through the file.
-struct ReferenceIndex {
-  /// Where the index's many small pieces come from: given back all at once at the end.
-  std::pmr::monotonic_buffer_resource memory;
-  std::pmr::unordered_map<std::pmr::string, std::pmr::vector<std::size_t>> byRefn{&memory};
-  /// Each individual's reference number (a key of byRefn), or null for none: where both
-  /// files list their people in the same order, the record where file 1's reading stands is
-  /// the one searched for, and is found without a look-up.
-  std::vector<const std::pmr::string*> refnAt;
+//
+// Its memory: 24 bytes for each individual (its place, the number of its text and its
+// position in the list of its text) and, for each distinct text, the text and 16 bytes. The
+// texts are numbered in the order met and found through a hash table.
+class ReferenceIndex {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
   std::vector<RecordPlace> places;
   std::size_t individuals = 0;  ///< records before the first family
+
+  /// Room for about `count` individuals, taken as they come: memory that is never filled is
+  /// never used, and the lists need not move as they grow.
+  void reserve(std::size_t count) {
+    places.reserve(count);
+    textOf_.reserve(count);
+  }
+
+  /// Adds the next individual, at `place`, with its reference number (empty for none).
+  void add(const RecordPlace& place, std::string_view refn) {
+    std::uint32_t text = kNone;
+    if (!refn.empty()) {
+      text = find(refn);
+      if (text == kNone) text = addText(refn);
+      ++count_[text];
+    }
+    textOf_.push_back(text);
+    places.push_back(place);
+  }
+
+  /// Lists each text's individuals, once all are added.
+  void finish() {
+    individuals = places.size();
+    first_.assign(count_.size() + 1, 0);
+    for (std::size_t t = 0; t < count_.size(); ++t) first_[t + 1] = first_[t] + count_[t];
+    positions_.assign(first_.back(), 0);
+    std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+    for (std::size_t k = 0; k < textOf_.size(); ++k) {
+      if (textOf_[k] != kNone) positions_[next[textOf_[k]]++] = static_cast<std::uint32_t>(k);
+    }
+    count_.clear();
+    count_.shrink_to_fit();
+  }
+
+  /// True when individual `k` carries the reference number `refn`.
+  bool carries(std::size_t k, std::string_view refn) const {
+    return k < textOf_.size() && textOf_[k] != kNone && textAt(textOf_[k]) == refn;
+  }
+
+  /// The number of the text `refn`, or kNone when no individual carries it.
+  std::uint32_t find(std::string_view refn) const {
+    if (table_.empty()) return kNone;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(refn)&mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t entry = table_[slot];
+      if (entry == 0) return kNone;
+      if (textAt(entry - 1) == refn) return entry - 1;
+    }
+  }
+
+  /// The first individual at or after `from` that carries text number `text`, if any.
+  const std::uint32_t* firstFrom(std::uint32_t text, std::size_t from) const {
+    if (text == kNone) return nullptr;
+    const auto begin = positions_.begin() + first_[text];
+    const auto end = positions_.begin() + first_[text + 1];
+    const auto at = std::lower_bound(begin, end, from);
+    return at == end ? nullptr : &*at;
+  }
+
+ private:
+  std::string_view textAt(std::uint32_t t) const {
+    return std::string_view(texts_).substr(textStart_[t], textStart_[t + 1] - textStart_[t]);
+  }
+
+  std::uint32_t addText(std::string_view refn) {
+    const auto number = static_cast<std::uint32_t>(count_.size());
+    if (textStart_.empty()) textStart_.push_back(0);
+    texts_ += refn;
+    textStart_.push_back(static_cast<std::uint32_t>(texts_.size()));
+    count_.push_back(0);
+    // The table stays at most half full.
+    if (2 * count_.size() > table_.size()) {
+      table_.assign(std::max<std::size_t>(1024, 2 * table_.size()), 0);
+      for (std::uint32_t t = 0; t + 1 < count_.size(); ++t) place(t);
+    }
+    place(number);
+    return number;
+  }
+
+  void place(std::uint32_t t) {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t slot = std::hash<std::string_view>{}(textAt(t)) & mask;
+    while (table_[slot] != 0) slot = (slot + 1) & mask;
+    table_[slot] = t + 1;
+  }
+
+  std::vector<std::uint32_t> textOf_;     ///< each individual's text, or kNone
+  std::string texts_;                     ///< the distinct texts, one after another
+  std::vector<std::uint32_t> textStart_;  ///< where each text begins in texts_ (and the end)
+  std::vector<std::uint32_t> count_;      ///< while adding: the individuals of each text
+  std::vector<std::uint32_t> first_;      ///< where each text's individuals begin in positions_
+  std::vector<std::uint32_t> positions_;  ///< the individuals of each text, in file order
+  std::vector<std::uint32_t> table_;      ///< text numbers + 1 by their hash; 0 for none
 };
 
 enum class Indexed { kReady, kStop, kUnusable };
@@ -87,34 +181,30 @@ enum class Indexed { kReady, kStop, kUnusable };
 // Reads file 1 from its first individual to its first family. The index is unusable for a
 // file that the walk of the search would see otherwise than as plain records followed by a
 // family: a file without families, a blank line among the individuals, a record too long,
-// a file that cannot be positioned. Those are searched by walking file 1.
+// a file that cannot be positioned, a file too large for the index's 32-bit numbers. Those
+// are searched by walking file 1.
 Indexed buildIndex(Run& run, ReferenceIndex& index) {
   GedFileSlot& file1 = run.file1;
-  // Room for as many reference numbers as a file of that size holds (a record takes a few
-  // hundred bytes), so that the table is not built anew as it fills.
-  index.byRefn.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(file1.fileSize / 256, 1u << 24)));
   SilentConsole quiet;
+  // An individual's record takes more than a hundred bytes.
+  index.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file1.fileSize / 128, 1u << 26)));
+  std::uint64_t textBytes = 0;
   try {
     for (;;) {
       if (checkAbort(run.console)) return Indexed::kStop;
       const RecordPlace place = nextRecordPlace(file1);
       if (loadRecord(quiet, file1, run.noteLinesRead) || quiet.spoke) return Indexed::kUnusable;
       if (file1.recordId.starts_with("F")) break;
-      const std::pmr::string* refn = nullptr;
-      if (!file1.refn.empty()) {
-        const auto entry =
-            index.byRefn.try_emplace(std::pmr::string(file1.refn, &index.memory)).first;
-        entry->second.push_back(index.places.size());
-        refn = &entry->first;
+      textBytes += file1.refn.size();
+      if (textBytes >= ReferenceIndex::kNone || index.places.size() >= ReferenceIndex::kNone / 2) {
+        return Indexed::kUnusable;
       }
-      index.refnAt.push_back(refn);
-      index.places.push_back(place);
+      index.add(place, file1.refn);
     }
   } catch (const ProgramExit&) {
     return Indexed::kUnusable;
   }
-  index.individuals = index.places.size();
+  index.finish();
   rewindSlot(run.console, file1);
   return Indexed::kReady;
 }
@@ -178,23 +268,12 @@ Search searchFile1(Run& run, bool& searchFromTop) {
 Search searchIndex(Run& run, const ReferenceIndex& index, bool& searchFromTop, std::size_t& next) {
   GedFileSlot& file1 = run.file1;
   const std::string& wanted = run.file2.refn;
-  // The looked-up text as a key (on the stack for a short one).
-  char room[64];
-  std::pmr::monotonic_buffer_resource scratch(room, sizeof room);
-  const std::size_t here = next;
-  const std::size_t* found = nullptr;
-  if (here < index.refnAt.size() && index.refnAt[here] != nullptr &&
-      std::string_view(*index.refnAt[here]) == wanted) {
-    found = &here;
-  }
-  const auto entry =
-      found != nullptr ? index.byRefn.end() : index.byRefn.find(std::pmr::string(wanted, &scratch));
-  auto firstFrom = [&](std::size_t from) -> const std::size_t* {
-    if (entry == index.byRefn.end()) return nullptr;
-    const auto& ordinals = entry->second;
-    const auto at = std::lower_bound(ordinals.begin(), ordinals.end(), from);
-    return at == ordinals.end() ? nullptr : &*at;
-  };
+  // Where both files list their people in the same order, the record where file 1's reading
+  // stands is the one searched for: it is tried before the look-up.
+  const auto here = static_cast<std::uint32_t>(next);
+  const std::uint32_t* found = index.carries(next, wanted) ? &here : nullptr;
+  const std::uint32_t text = found != nullptr ? ReferenceIndex::kNone : index.find(wanted);
+  auto firstFrom = [&](std::size_t from) { return index.firstFrom(text, from); };
   if (found == nullptr) found = firstFrom(next);
   if (found == nullptr) {
     // The walk would have reached file 1's first family and gone back to its top.
