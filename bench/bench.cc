@@ -303,9 +303,10 @@ int run(const Options& o) {
              r.vsLoop + " | " + r.vsDiff + " | " + megabytes(r.cost.peakKb) + " |\n";
   }
 
-  // The targets, as ratios in one run on the largest pair measured.
+  // The targets, as ratios in one run on the 100 MB pair (or the largest measured).
   std::string targets;
-  const std::string big = o.sizes.back();
+  const std::string big =
+      std::find(o.sizes.begin(), o.sizes.end(), "100M") != o.sizes.end() ? "100M" : o.sizes.back();
   auto ratioOf = [&](const std::string& name) {
     for (const Row& r : rows) {
       if (r.name == name && r.size == big) return std::atof(r.vsLoop.c_str());
