@@ -327,11 +327,16 @@ int run(const Options& o) {
        {"L 1 names", "L 2 notes", "L 3 sources", "L 4 REFN", "T", "R", "I (last)", "F (last)"}) {
     line(std::string(walk) + " × line loop", ratioOf(walk), 2.5);
   }
-  for (const char* name : {"C", "N", "S not found", "L 1 names", "T", "I (last)", "F (last)"}) {
-    const double mb = static_cast<double>(peaks[std::string(name) + " " + big]) / 1024.0;
-    line(std::string(name) + " peak RSS in MB" +
+  // Memory: the highest peak over every size measured.
+  for (const char* name : {"C", "N", "S not found", "S found late", "L 1 names", "L 2 notes",
+                           "L 3 sources", "L 4 REFN", "T", "I (last)", "F (last)"}) {
+    long highest = 0;
+    for (const std::string& size : o.sizes) {
+      highest = std::max(highest, peaks[std::string(name) + " " + size]);
+    }
+    line(std::string(name) + " peak RSS in MB, any size" +
              (std::string(name) == "N" ? " (with its index)" : ""),
-         mb, 8.0);
+         static_cast<double>(highest) / 1024.0, 8.0);
   }
   for (const char* name : {"V", "R"}) {
     line(std::string(name) + " peak RSS in MB",
