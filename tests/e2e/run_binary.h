@@ -16,6 +16,7 @@ struct RunResult {
   std::string output;     ///< standard output and standard error, interleaved as written
   int exitCode = -1;      ///< the exit code, or 128 plus the signal that ended the program
   bool timedOut = false;  ///< the program was killed for taking too long
+  long peakRssKb = 0;     ///< the largest resident memory of the program, in KiB
 };
 
 /// The environment a test gives the program: TZ=UTC, PATH=/usr/bin:/bin and the sanitizer
