@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +53,18 @@ int inputFile(std::string_view text) {
   return fd;
 }
 
+// The high-water mark of the resident memory of process `pid` (VmHWM) in KiB, or 0 when it
+// cannot be read. It belongs to the program once the program has printed anything: before its
+// exec, the forked child still counts the memory of the test process.
+long residentPeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
 // Runs the program with `in` as its standard input. When `feed` is the write end of that
 // input, the pieces are written to it one by one, `pauseMs` apart, the first at once, and it is
 // closed after the last.
@@ -89,6 +100,7 @@ RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<s
   std::size_t piece = 0;
   char buffer[65536];
   for (;;) {
+    if (!result.output.empty()) result.peakRssKb = std::max(result.peakRssKb, residentPeakKb(pid));
     if (feed >= 0 && Clock::now() >= nextPiece) {
       // A program that has ended early must not take the test down with SIGPIPE.
       struct sigaction ignore = {};
@@ -125,10 +137,8 @@ RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<s
   if (feed >= 0) ::close(feed);
 
   int status = 0;
-  struct rusage usage {};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  result.peakRssKb = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
   return result;
