@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${2:-1}
 max_len=${FUZZ_MAX_LEN:-16384}
-fuzzer=build-fuzz/tolven_fuzz
+fuzzer="$(pwd)/build-fuzz/tolven_fuzz"  # absolute: the target changes its directory
 corpus_dir=${TOLVEN_CORPUS:-../shared/corpus}
 
 # The seed inputs: every seed file once for each row of the command table (the first byte
@@ -51,7 +51,6 @@ else
   echo "Seeds: $(ls "$seeds" | wc -l) inputs from fuzz/seeds, $rows rows (no corpus at $corpus_dir)"
 fi
 
-# Absolute paths: the target works in a scratch directory of its own.
 here=$(pwd)
 options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048
   -dict="$here/fuzz/gedcom.dict" -artifact_prefix="$here/build-fuzz/artifacts/"
