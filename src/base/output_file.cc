@@ -12,10 +12,18 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::create(Console& console, const char* name, const char* shownName) {
+  return open(console, name, shownName, "w");
+}
+
+bool OutputFile::append(Console& console, const char* name, const char* shownName) {
+  return open(console, name, shownName, "a");
+}
+
+bool OutputFile::open(Console& console, const char* name, const char* shownName, const char* mode) {
   if (file_ != nullptr) std::fclose(file_);
   shownName_ = shownName;
   failed_ = false;
-  file_ = std::fopen(name, "w");
+  file_ = std::fopen(name, mode);
   if (file_ == nullptr) {
     console.say("Error opening file %s\n", shownName);
     return false;

@@ -19,6 +19,8 @@ class OutputFile {
   /// Creates (or empties) `name` in the current directory. When that fails, says
   /// "Error opening file NAME" with `shownName` and returns false.
   bool create(Console& console, const char* name, const char* shownName);
+  /// Opens `name` for writing at its end (created when it is missing); fails as create does.
+  bool append(Console& console, const char* name, const char* shownName);
   bool isOpen() const { return file_ != nullptr; }
 
   void write(std::string_view text);
@@ -31,6 +33,8 @@ class OutputFile {
   bool close(Console& console);
 
  private:
+  bool open(Console& console, const char* name, const char* shownName, const char* mode);
+
   std::FILE* file_ = nullptr;
   std::string shownName_;
   bool failed_ = false;

@@ -5,11 +5,16 @@
 #include "base/program_exit.h"
 #include "base/prompt.h"
 #include "base/text.h"
+#include "browse/display.h"
 #include "browse/search.h"
 #include "compare/compare_by_reference.h"
 #include "compare/compare_files.h"
+#include "lists/listing.h"
+#include "lists/surname_list.h"
+#include "output/translate.h"
 #include "shell/session.h"
 #include "shell/working_file.h"
+#include "verify/verify.h"
 
 namespace tolven {
 
@@ -36,8 +41,28 @@ void runCompareByReference(Session& s) {
   compareByReference(s.console, s.slot(0), s.slot(1), s.startClockText, s.noteLinesRead);
 }
 
+void runDisplay(Session& s) {
+  displayItem(s.console, s.working(), s.slot(2), s.commandText, s.noteLinesRead, s.values);
+}
+
+void runListing(Session& s) {
+  listingCommand(s.console, s.working(), s.noteLinesRead, s.compare.destinationStyle);
+}
+
+void runSurnameList(Session& s) {
+  surnameListCommand(s.console, s.working(), s.noteLinesRead, s.startClockText);
+}
+
 void runSearch(Session& s) {
   searchCommand(s.console, s.working(), s.commandText, s.noteLinesRead);
+}
+
+void runTranslate(Session& s) {
+  translateFile(s.console, s.working(), s.compare.destinationStyle, s.noteLinesRead);
+}
+
+void runVerify(Session& s) {
+  verifyCommand(s.console, s.working(), s.noteLinesRead, s.values, s.startClockText);
 }
 
 void toggleNoteLines(Session& s) {
@@ -59,13 +84,13 @@ struct CommandRow {
 
 constexpr CommandRow kCommands[] = {
     {'C', runCompare, "Compare two .GED files"},
-    {'D', nullptr, "Display an individual's families (I) or a family (F)"},
-    {'L', nullptr, "List names, notes, sources or REFN"},
+    {'D', runDisplay, "Display an individual's families (I) or a family (F)"},
+    {'L', runListing, "List names, notes, sources or REFN"},
     {'N', runCompareByReference, "Compare by Reference number"},
-    {'R', nullptr, "Create a file for the Roots Surname List (RSL)"},
+    {'R', runSurnameList, "Create a file for the Roots Surname List (RSL)"},
     {'S', runSearch, "Search for string and display raw .GED record"},
-    {'T', nullptr, "Translate file to a PAF or Brother's Keeper style .GED"},
-    {'V', nullptr, "Verify the GEDCOM file and check for branches"},
+    {'T', runTranslate, "Translate file to a PAF or Brother's Keeper style .GED"},
+    {'V', runVerify, "Verify the GEDCOM file and check for branches"},
     {'!', toggleNoteLines, "Toggle the 'Don't read NOTE lines' flag"},
     {'?', showCommands, "Show the command list"},
 };

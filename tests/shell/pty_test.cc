@@ -189,5 +189,37 @@ TEST(PtyTest, EscStopsAWalkAndArrowKeysDoNot) {
   EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
 }
 
+// ESC while T copies a file: the unfinished "tlv.ged" is deleted (an earlier translation was
+// emptied when the copying began) and no output is claimed.
+TEST(PtyTest, EscDeletesTheUnfinishedTranslation) {
+  TempDir dir;
+  dir.write("tolven.txt", "");
+  dir.write("big.ged", largeFile());
+  dir.write("tlv.ged", "an earlier translation\n");
+  PtyProgram program(dir);
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.waitFor("1. Enter path to the newest .GED or ?: "));
+  program.type("big\n");
+  ASSERT_TRUE(program.waitFor("2. Enter path to the oldest .GED or ?: "));
+  program.type("\n");
+  ASSERT_TRUE(program.waitFor("Enter command: "));
+
+  const std::size_t from = program.seen();
+  program.type("T\n");
+  ASSERT_TRUE(program.waitFor("DESTINATION type  (1/2/?): ")) << program.since(from);
+  program.type("1\n");
+  ASSERT_TRUE(program.waitFor("Manipulate the REFN numbers? (Y/N/?)      ")) << program.since(from);
+  // The ESC is waiting already when the copying starts, once "tlv.ged" has been created.
+  program.type("N\n\x1b");
+  ASSERT_TRUE(program.waitFor("Run interupted")) << program.since(from);
+  ASSERT_TRUE(program.waitFor("Enter command: ")) << program.since(from);
+  EXPECT_EQ(program.since(from).find("Output is in file"), std::string::npos)
+      << program.since(from);
+  EXPECT_FALSE(dir.exists("tlv.ged"));
+
+  program.type("q\n");
+  EXPECT_EQ(program.waitForExit(), 0) << program.since(from);
+}
+
 }  // namespace
 }  // namespace tolven::e2e

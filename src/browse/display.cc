@@ -1,0 +1,292 @@
+#include "browse/display.h"
+
+#include <string_view>
+#include <vector>
+
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/text.h"
+#include "engine/family_locator.h"
+#include "engine/fields.h"
+#include "engine/loader.h"
+#include "engine/slot.h"
+
+namespace tolven {
+
+namespace {
+
+constexpr const char* kNoDate = "__ ___ ____";
+constexpr const char* kNoHusband = "H _____   _____________________";
+constexpr const char* kNoWife = "W _____   _____________________";
+
+// A member entry of the family display list: "H ", "W " or "C " and the member's identifier
+// (and, once it is filled in, the name). Every other entry is a family's head line.
+bool isMemberEntry(std::string_view entry) {
+  return entry.size() >= 2 && entry[1] == ' ' &&
+         (entry[0] == 'H' || entry[0] == 'W' || entry[0] == 'C');
+}
+
+bool isMember(std::string_view entry, char role) {
+  return isMemberEntry(entry) && entry[0] == role;
+}
+
+// The family identifier of a FAMS or FAMC line: its text after "1 FAMS @" up to the next "@".
+std::string familyReference(std::string_view line) {
+  const std::string_view rest = fromChar(line, 9);
+  return std::string(rest.substr(0, rest.find('@')));
+}
+
+// What the name pass learns about the display list: which entries are members, and their
+// identifiers.
+struct Members {
+  std::vector<bool> isMember;
+  std::vector<std::string> ids;
+};
+
+// Cuts each member entry at its pointer's closing "@" and notes its identifier.
+Members prepareMembers(GedFileSlot& familyList) {
+  Members members;
+  for (std::size_t k = 0; k < familyList.lineCount; ++k) {
+    std::string& entry = familyList.cells[k];
+    const bool member = isMemberEntry(entry);
+    if (member) {
+      const std::size_t at = entry.find('@');
+      if (at != std::string::npos) entry.resize(at);
+    }
+    members.isMember.push_back(member);
+    members.ids.push_back(member ? entry.substr(2) : std::string());
+  }
+  return members;
+}
+
+// Fills in the names of the members from the individual records. Returns false when ESC
+// stopped it.
+bool fillInNames(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
+                 const Members& members, bool noteLinesRead) {
+  std::vector<bool> named(familyList.lineCount, false);
+  std::size_t waiting = 0;
+  for (bool member : members.isMember) waiting += member ? 1 : 0;
+  while (waiting > 0) {
+    const bool atEnd = loadRecord(console, slot, noteLinesRead);
+    if (checkAbort(console)) return false;
+    if (atEnd) break;
+    for (std::size_t k = 0; k < familyList.lineCount; ++k) {
+      if (!members.isMember[k] || named[k] || members.ids[k] != slot.recordId) continue;
+      // The name stands from the tenth column on, and always after at least one blank.
+      std::string& entry = familyList.cells[k];
+      entry.resize(entry.size() < 9 ? 9 : entry.size() + 1, ' ');
+      entry += slot.personName;
+      named[k] = true;
+      --waiting;
+    }
+  }
+  return true;
+}
+
+// Where each character of `text` begins: every character of UTF-8 text (the names and places
+// of many files are UTF-8), or every byte of any other text. One character takes one column.
+std::vector<std::size_t> characterStarts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  std::size_t k = 0;
+  while (k < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    const std::size_t length = c < 0x80                ? 1
+                               : c >= 0xC2 && c < 0xE0 ? 2
+                               : c >= 0xE0 && c < 0xF0 ? 3
+                               : c >= 0xF0 && c < 0xF5 ? 4
+                                                       : 0;
+    bool valid = length != 0 && k + length <= text.size();
+    for (std::size_t j = 1; valid && j < length; ++j) {
+      valid = (static_cast<unsigned char>(text[k + j]) & 0xC0) == 0x80;
+    }
+    if (!valid) {
+      starts.resize(text.size());
+      for (std::size_t j = 0; j < text.size(); ++j) starts[j] = j;
+      return starts;
+    }
+    starts.push_back(k);
+    k += length;
+  }
+  return starts;
+}
+
+// The columns that `text` takes on the screen.
+std::size_t screenWidth(std::string_view text) {
+  return characterStarts(text).size();
+}
+
+// `text` filled with blanks to `width` columns (never cut).
+std::string padded(std::string_view text, std::size_t width) {
+  std::string out(text);
+  const std::size_t shown = screenWidth(text);
+  if (shown < width) out.append(width - shown, ' ');
+  return out;
+}
+
+constexpr std::size_t kScreenColumns = 80;
+/// Columns before the wife on the couple line, and before a marriage place after its date.
+constexpr std::size_t kSecondColumn = 35;
+constexpr std::size_t kChildColumns = 33;  ///< columns of a child after its two blanks
+
+// Writes a family's head line; a marriage place too long for the screen goes on over further
+// lines in the place's column, broken at blanks.
+void writeHeadLine(Console& console, std::string_view line) {
+  std::size_t room = kScreenColumns;
+  for (;;) {
+    const std::vector<std::size_t> starts = characterStarts(line);
+    if (starts.size() <= room) break;
+    // Break at the last blank that leaves the piece within the room, else within a word.
+    const std::size_t limit = starts[room];
+    std::size_t cut = line.substr(0, limit + 1).rfind(' ');
+    if (cut == std::string_view::npos || cut <= line.find_first_not_of(' ')) cut = limit;
+    std::string_view piece = line.substr(0, cut);
+    while (piece.ends_with(' ')) piece.remove_suffix(1);
+    console.sayColoured("%s\n\r", std::string(piece).c_str());
+    line.remove_prefix(cut);
+    while (line.starts_with(' ')) line.remove_prefix(1);
+    if (line.empty()) return;
+    console.sayColoured("%s", std::string(kSecondColumn, ' ').c_str());
+    room = kScreenColumns - kSecondColumn;
+  }
+  console.sayColoured("%s\n\r", std::string(line).c_str());
+}
+
+// Draws the display list: each family's head line in light cyan, its husband and wife on one
+// line (grey templates where one is missing), its children two to a line; the individual
+// `highlight` in yellow, every other member in light grey. An entry too long for its column
+// keeps its whole text: what would stand beside it moves to the next line instead, so that
+// the columns stay in line and no name is broken at the edge of the screen.
+void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& familyList,
+              const Members& members, const std::string& highlight) {
+  auto colourOf = [&](std::size_t k) {
+    return k < familyList.lineCount && members.isMember[k] && members.ids[k] == highlight
+               ? kYellow
+               : kLightGrey;
+  };
+  console.colour(kLightGreen);
+  console.sayColoured("%s\n\r", slot.displayName.c_str());
+  for (std::size_t k = 0; k < familyList.lineCount; ++k) {
+    const std::string& entry = familyList.cells[k];
+    if (!members.isMember[k]) {
+      console.colour(kLightCyan);
+      writeHeadLine(console, entry);
+
+      std::string husband = kNoHusband;
+      console.colour(kLightGrey);
+      if (isMember(familyList.line(k + 1), 'H')) {
+        console.colour(colourOf(++k));
+        husband = familyList.cells[k];
+      }
+      const bool husbandFits = screenWidth(husband) < kSecondColumn;
+      console.sayColoured("%s",
+                          husbandFits ? padded(husband, kSecondColumn).c_str() : husband.c_str());
+
+      std::string wife = kNoWife;
+      console.colour(kLightGrey);
+      if (isMember(familyList.line(k + 1), 'W')) {
+        console.colour(colourOf(++k));
+        wife = familyList.cells[k];
+      }
+      if (!husbandFits) {
+        const bool wifeFits = kSecondColumn + screenWidth(wife) <= kScreenColumns;
+        console.sayColoured("\n\r%s", wifeFits ? std::string(kSecondColumn, ' ').c_str() : "");
+      }
+      console.sayColoured("%s\n\r", wife.c_str());
+      continue;
+    }
+    const std::string_view first = std::string_view(entry).substr(2);
+    console.colour(colourOf(k));
+    console.sayColoured("  %s", padded(first, kChildColumns).c_str());
+    const std::string_view next = familyList.line(k + 1);
+    if (isMember(next, 'C') && screenWidth(first) <= kChildColumns &&
+        2 + kChildColumns + 2 + screenWidth(next.substr(2)) <= kScreenColumns) {
+      console.colour(colourOf(++k));
+      console.sayColoured("  %s", padded(next.substr(2), kChildColumns).c_str());
+    }
+    console.sayColoured("\n\r");
+  }
+}
+
+}  // namespace
+
+int displayItem(Console& console, GedFileSlot& slot, GedFileSlot& familyList, std::string item,
+                bool noteLinesRead, RecordValues& values) {
+  if (item.size() < 2) {
+    console.say("Item must have a number.  e.g. I123, F23\n");
+    return 0;
+  }
+  if (item[1] < '0' || item[1] > '9') {
+    console.say("Item must be a number.  e.g. I123, F46\n");
+    return 0;
+  }
+  FamilySearch search;
+  const std::size_t star = item.find('*');
+  search.showProgress = star == std::string::npos;
+  if (!search.showProgress) item.resize(star);
+  // Blanks typed after the number are not part of it.
+  while (item.size() > 1 && item.back() == ' ') item.pop_back();
+
+  std::string birth = kNoDate;
+  std::string death = kNoDate;
+  std::string parentReference;
+  std::vector<std::string> spouseReferences;
+  const bool individual = item[0] == 'I';
+
+  if (individual) {
+    if (search.showProgress) console.say("   Finding the individual\n");
+    for (;;) {
+      const bool atEnd = loadRecord(console, slot, noteLinesRead);
+      if (checkAbort(console)) return 0;
+      if (atEnd) {
+        console.say("%s - not found\n", item.c_str());
+        return 0;
+      }
+      if (slot.recordId == item) break;
+    }
+    extractFields(slot, false, values);
+    if (!slot.birthDate.empty()) birth = slot.birthDate;
+    if (!slot.deathDate.empty()) death = slot.deathDate;
+    for (std::size_t k = 0; k < slot.lineCount; ++k) {
+      const std::string_view line = slot.line(k);
+      if (line.starts_with("1 FAMS")) {
+        std::string reference = familyReference(line);
+        if (!reference.empty()) spouseReferences.push_back(std::move(reference));
+      } else if (line.starts_with("1 FAMC")) {
+        parentReference = familyReference(line);
+      }
+    }
+    if (parentReference.empty() && spouseReferences.empty()) {
+      console.say("This person is an orphan - No spouse, No parents\n");
+      return 0;
+    }
+  } else {
+    parentReference = item;
+  }
+
+  // The family in which the individual is a child first, then the families in which the
+  // individual is a spouse, in the order of the record's lines.
+  if (!locateFamily(console, slot, familyList, search, parentReference, true, noteLinesRead)) {
+    return 0;
+  }
+  for (const std::string& reference : spouseReferences) {
+    if (!locateFamily(console, slot, familyList, search, reference, false, noteLinesRead)) {
+      return 0;
+    }
+  }
+
+  rewindSlot(console, slot);
+  if (search.showProgress) console.say("   Filling in individuals\n");
+  const Members members = prepareMembers(familyList);
+  if (!fillInNames(console, slot, familyList, members, noteLinesRead)) return 1;
+
+  if (search.showProgress) console.clearScreen();
+  drawList(console, slot, familyList, members, item);
+  if (individual) {
+    console.colour(kYellow);
+    console.sayColoured("Birth =  %-24s  Death =  %s\n\r", birth.c_str(), death.c_str());
+  }
+  console.colour(kLightGrey);
+  return 0;
+}
+
+}  // namespace tolven

@@ -1,0 +1,280 @@
+#include "verify/verify.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/help.h"
+#include "base/output_file.h"
+#include "base/prompt.h"
+#include "base/text.h"
+#include "engine/fields.h"
+#include "engine/loader.h"
+#include "engine/slot.h"
+#include "verify/branches.h"
+#include "verify/number_table.h"
+
+namespace tolven {
+
+namespace {
+
+// Characters that break the import of a name, place or date into other programs, besides the
+// control characters, the bytes beyond plain ASCII and the digits inside a name.
+constexpr std::string_view kIllegalChars = ",;:!@#$%^&*+=|{}[]~<>\\`";
+
+// Every byte that is illegal in any checked line, looked up once per character.
+constexpr std::array<bool, 256> kIllegalBytes = [] {
+  std::array<bool, 256> illegal{};
+  for (std::size_t c = 0; c < illegal.size(); ++c) illegal[c] = c < 32 || c > 126;
+  for (char c : kIllegalChars) illegal[static_cast<unsigned char>(c)] = true;
+  return illegal;
+}();
+
+// A line is checked when its tag (the four characters after the level and its blank) occurs
+// in this text.
+constexpr std::string_view kCheckedTags = "NAME PLAC DATE";
+
+// A spouse younger than this at the marriage is reported.
+constexpr int kYoungestSpouse = 15;
+
+enum class Outcome { kDone, kStopped, kNoFamilies };
+
+// One run of the checks: the file, the findings file, the marriage years and the count of the
+// findings that point to a real inconsistency.
+struct Checks {
+  Console& console;
+  GedFileSlot& slot;
+  bool noteLinesRead;
+  RecordValues& values;
+  OutputFile& errors;
+  NumberTable marriageYears;
+  std::uint64_t countedFindings = 0;
+
+  bool load() { return loadRecord(console, slot, noteLinesRead); }
+
+  // A finding goes to the screen and to the file with the same text and line end.
+  void tell(std::string finding) {
+    finding += '\n';
+    console.writePlain(finding);
+    errors.write(finding);
+  }
+  void tellCounted(std::string finding) {
+    tell(std::move(finding));
+    ++countedFindings;
+  }
+};
+
+// The length of the well-formed UTF-8 character that begins at `at`, or 0 when none does.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t k = at + 1; k < at + length; ++k) {
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// The columns that `text` takes: one per character of UTF-8 text (the names of many files
+// are UTF-8), one per byte of any other text.
+std::size_t columns(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < text.size(); ++count) {
+    const std::size_t length = utf8Length(text, k);
+    if (length == 0) return text.size();
+    k += length;
+  }
+  return count;
+}
+
+// `text` left-aligned in `width` columns, never cut.
+std::string leftAligned(std::string_view text, std::size_t width) {
+  std::string aligned(text);
+  const std::size_t taken = columns(text);
+  if (taken < width) aligned.append(width - taken, ' ');
+  return aligned;
+}
+
+// What begins every finding about the loaded record: its identifier and its name.
+std::string findingPrefix(const GedFileSlot& slot) {
+  return leftAligned(slot.recordId, 5) + " " + leftAligned(slot.personName, 30) + " ";
+}
+
+// The position of the first illegal character of a name, place or date line, or npos when
+// the line has none or is not such a line.
+std::size_t firstIllegalChar(std::string_view line) {
+  const std::string_view tag = line.size() > 2 ? line.substr(2, 4) : std::string_view();
+  if (!contains(kCheckedTags, tag)) return std::string_view::npos;
+  const bool nameLine = charAt(line, 2) == 'N';
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const auto c = static_cast<unsigned char>(line[k]);
+    if (kIllegalBytes[c] || (nameLine && k > 0 && c >= '0' && c <= '9')) {
+      return k;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The illegal character at `at` as the finding shows it: the byte itself, or the whole
+// character when the byte begins a well-formed UTF-8 sequence, so that the finding does not
+// hold half a character.
+std::string shownChar(std::string_view line, std::size_t at) {
+  return std::string(line.substr(at, std::max<std::size_t>(1, utf8Length(line, at))));
+}
+
+// The finding of one family line ("1 FAMS @F12@" or "1 FAMC @F12@") against the marriage
+// year of that family; empty when there is none. Only the last finding that applies counts.
+std::string familyLineFinding(std::string_view line, int birth, int death, int marriage) {
+  std::string finding;
+  if (charAt(line, 5) == 'S') {
+    if (marriage != 0 && birth != 0) {
+      if (marriage < birth) {
+        finding = strFormat("Born %d after  Marriage %d", birth, marriage);
+      } else if (marriage - birth < kYoungestSpouse) {
+        finding = strFormat("Was %-2d years old at Marriage", marriage - birth);
+      }
+    }
+    if (death != 0 && marriage > death) {
+      finding = strFormat("Died %d before Marriage %d", death, marriage);
+    }
+  } else {
+    if (birth != 0 && marriage > birth) {
+      finding = strFormat("Born %d before parent's Marriage %d", birth, marriage);
+    }
+    if (death != 0 && marriage > death) {
+      finding = strFormat("Died %d before parent's Marriage %d", death, marriage);
+    }
+  }
+  return finding;
+}
+
+// Every check of the loaded individual record.
+void checkIndividual(Checks& run) {
+  GedFileSlot& slot = run.slot;
+  const std::string prefix = findingPrefix(slot);
+  extractFields(slot, true, run.values);
+  const int birth = run.values.birthYear;
+  const int death = run.values.deathYear;
+  const int marriage = run.values.marriageYear;
+
+  // A date without a usable year stops the checks of the record; only the last one is told.
+  std::string unusable;
+  if (birth == 1) unusable = prefix + "Incorrect Birth Year    - " + slot.birthDate;
+  if (death == 1) unusable = prefix + "Incorrect Death Year    - " + slot.deathDate;
+  if (marriage == 1) unusable = prefix + "Incorrect Marriage Year - " + slot.marriageDate;
+  if (!unusable.empty()) {
+    run.tell(unusable);
+    return;
+  }
+
+  if (death != 0 && birth > death)
+    run.tellCounted(prefix + strFormat("Born %d Died %d", birth, death));
+
+  bool hasFamily = false;
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
+    const std::string_view line = slot.line(k);
+    const std::size_t bad = firstIllegalChar(line);
+    if (bad != std::string_view::npos) {
+      // The finding's own line end makes an empty line after it.
+      run.tell(prefix + "Illegal char '" + shownChar(line, bad) + "' - " +
+               std::string(fromChar(line, 8)) + "\n");
+    }
+    if (!line.starts_with("1 FAM")) continue;
+    hasFamily = true;
+    const std::uint32_t year = run.marriageYears.get(linkNumber(line));
+    const std::string finding = familyLineFinding(
+        line, birth, death, year == NumberTable::kNone ? 0 : static_cast<int>(year));
+    if (!finding.empty()) run.tellCounted(prefix + finding);
+  }
+  if (!hasFamily) run.tellCounted(prefix + "Has no families");
+}
+
+// Reads on to the first family record and keeps the marriage year of every family.
+Outcome loadMarriageYears(Checks& run) {
+  GedFileSlot& slot = run.slot;
+  run.console.say("\nLoading Marriage dates from %s\n", slot.displayName.c_str());
+  run.marriageYears.clear();
+  for (;;) {
+    if (checkAbort(run.console)) return Outcome::kStopped;
+    readLine(slot);
+    if (slot.currentLine.starts_with("0 @F")) break;
+    if (atEndOfFile(slot)) return Outcome::kNoFamilies;
+  }
+  // Everything up to the next individual (normally the end mark) is read; only the family
+  // records keep a year, so that the sources, notes and media that many programs write after
+  // the families do not take the place of a family with the same number.
+  while (!slot.currentLine.starts_with("0 @I")) {
+    if (checkAbort(run.console)) return Outcome::kStopped;
+    if (run.load()) break;
+    extractFields(slot, true, run.values);
+    if (!slot.cells[0].starts_with("0 @F")) continue;
+    const int year = run.values.marriageYear;
+    run.marriageYears.set(slot.recordNumber, year == 1 ? 0 : static_cast<std::uint32_t>(year));
+  }
+  return Outcome::kDone;
+}
+
+// Checks each individual record, from the first one to the first family record. Other records
+// among the individuals (sources, say) are passed over.
+Outcome checkIndividuals(Checks& run) {
+  GedFileSlot& slot = run.slot;
+  run.console.say("\nChecking Birth, Death & Marriage dates against each other\n");
+  rewindSlot(run.console, slot);
+  for (;;) {
+    if (checkAbort(run.console)) return Outcome::kStopped;
+    if (run.load()) return Outcome::kDone;
+    if (slot.cells[0].starts_with("0 @I")) checkIndividual(run);
+    if (slot.currentLine.starts_with("0 @F")) return Outcome::kDone;
+  }
+}
+
+// The date and character checks; the findings file is still open when they return.
+Outcome runChecks(Checks& run) {
+  Outcome outcome = loadMarriageYears(run);
+  if (outcome == Outcome::kDone) outcome = checkIndividuals(run);
+  return outcome;
+}
+
+}  // namespace
+
+int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead, RecordValues& values,
+                  const std::string& startClockText) {
+  OutputFile errors;
+  if (!errors.create(console, "tlv.err", "TLV.ERR")) return 0;
+  errors.print("%s   Error check of %s\n\n", startClockText.c_str(), slot.displayName.c_str());
+
+  std::string answer;
+  askWithHelp(console, answer, HELP_DATE_FORMAT,
+              "\nDo the last 4 digits of the date signify the year? (Y/N/?) ");
+  Checks run{console, slot, noteLinesRead, values, errors, {}, 0};
+  if (firstUpper(answer) == 'N') {
+    console.say("Date checking by passed\n");
+  } else {
+    switch (runChecks(run)) {
+      case Outcome::kDone:
+        break;
+      case Outcome::kStopped:
+        if (errors.close(console) && run.countedFindings != 0) {
+          console.say("\nPartial Error listing in file TLV.ERR\n");
+        }
+        return 1;
+      case Outcome::kNoFamilies:
+        reportUnexpectedEnd(console, slot);
+        errors.close(console);
+        console.say("We found the EOF before finding the families\n");
+        return 0;
+    }
+  }
+  if (!errors.close(console)) return 0;
+  return findBranches(console, slot, noteLinesRead, run.countedFindings);
+}
+
+}  // namespace tolven
