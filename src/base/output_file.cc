@@ -33,7 +33,8 @@ bool OutputFile::open(Console& console, const char* name, const char* shownName,
 }
 
 void OutputFile::write(std::string_view text) {
-  if (file_ == nullptr || failed_) return;
+  // An empty text may have no bytes at all behind it, which fwrite must not be given.
+  if (file_ == nullptr || failed_ || text.empty()) return;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
 }
 

@@ -469,6 +469,30 @@ TEST(BadInputTest, OddIdentifiersAndLines) {
   });
 }
 
+// What the corpus check and the fuzzer found, each kept as a case.
+TEST(BadInputTest, FindingsOfTheCorpusAndTheFuzzer) {
+  checkAll({
+      // An empty continuation line was written as a text with no bytes behind it, which the
+      // C library must not be given (found by the corpus check under UBSan, listing notes).
+      {"a note with an empty continuation line, listed",
+       [](const TempDir& dir) {
+         dir.write("notes.ged",
+                   gedFile({record({"0 @I1@ INDI", "1 NAME Ann /Lee/", "1 NOTE Sailed in 1866",
+                                    "2 CONC", "2 CONT", "2 CONT from Gothenburg"}),
+                            record({"0 @F1@ FAM", "1 WIFE @I1@"})}));
+       },
+       "notes\n\nL\n2\n",
+       {"notes.ged"},
+       0,
+       {"List notes in NOTES.GED\nOutput is in file TLV.LST\n"},
+       {},
+       [](const TempDir& dir) {
+         EXPECT_EQ(dir.read("tlv.lst"),
+                   "\n    1  Ann /Lee/\nSailed in 1866\n\n\nfrom Gothenburg\n");
+       }},
+  });
+}
+
 // A pair in which file 1 has a new individual and every individual lacks a reference number:
 // C writes a record into "tlv.ged", N reports findings (and would show its counts).
 const std::string kNewer = gedFile({

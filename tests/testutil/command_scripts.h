@@ -37,6 +37,24 @@ inline const std::vector<CommandScript>& commandScripts() {
       {"N-copy", SecondFile::kCopy, {"N"}},
       {"N-other", SecondFile::kOther, {"N"}},
       {"!-S-C", SecondFile::kOther, {"!", "SNOTE", "+", "n", "C", "1", "Y"}},
+      {"L1", SecondFile::kSame, {"L", "1"}},
+      {"L2", SecondFile::kSame, {"L", "2"}},
+      {"L3", SecondFile::kSame, {"L", "3"}},
+      {"L4", SecondFile::kSame, {"L", "4"}},
+      {"!-L2-L3", SecondFile::kSame, {"!", "L", "2", "3", "L", "4"}},
+      {"V-Y", SecondFile::kSame, {"V", "Y"}},
+      {"V-N", SecondFile::kSame, {"V", "N"}},
+      {"I", SecondFile::kSame, {"I1", "I2*", "I10", "2I3"}},
+      {"F", SecondFile::kSame, {"F1", "F2*", "F10", "2F3"}},
+      // T in each style (3 rewrites nothing), keeping, making, overwriting and erasing the
+      // reference numbers.
+      {"T1", SecondFile::kSame, {"T", "1", "N"}},
+      {"T2-new", SecondFile::kSame, {"T", "2", "Y", "KPL", "Y"}},
+      {"T3-erase", SecondFile::kSame, {"T", "3", "Y", " "}},
+      {"T1-keep", SecondFile::kSame, {"T", "1", "Y", "ab-zz0z", "N"}},
+      {"R",
+       SecondFile::kSame,
+       {"R", "Ann Lee", "1 Main St", "Boston, MA 02101", "555-1234", "annlee"}},
   };
   return rows;
 }
