@@ -24,6 +24,8 @@ struct AbortRow {
   std::string command;
   /// The files that the command writes.
   std::vector<std::string> outputs;
+  /// What the command says when it has written its files to the end.
+  std::string success;
   /// The command's rule after a stopped walk: the screen from the command on, the directory.
   std::function<void(const std::string&, const TempDir&)> afterStop;
 };
@@ -38,6 +40,7 @@ const std::vector<AbortRow>& abortRows() {
       {"C",
        "C1\n1\nN\nI100001\nF2\n",
        {"tlv.mm", "tlv.ged"},
+       "Comparison complete",
        [](const std::string& screen, const TempDir& dir) {
          // The comparison finishes as usual: both files closed, the new records ended.
          EXPECT_TRUE(holds(screen, "Comparison complete")) << screen;
@@ -47,6 +50,7 @@ const std::vector<AbortRow>& abortRows() {
       {"N",
        "N\n",
        {"tlv.mm"},
+       "Differences are listed",
        [](const std::string& screen, const TempDir& dir) {
          EXPECT_FALSE(holds(screen, "We found the EOF")) << screen;
          EXPECT_TRUE(holds(dir.read("tlv.mm"), "Compare by Reference Number"));
@@ -54,15 +58,70 @@ const std::vector<AbortRow>& abortRows() {
       {"S",
        "SNOSUCHTEXT\n",
        {},
+       "not found",
        [](const std::string& screen, const TempDir&) {
          EXPECT_FALSE(holds(screen, "not found")) << screen;
+       }},
+      {"V",
+       "V\nY\n",
+       {"tlv.err"},
+       "Screen information is saved",
+       [](const std::string& screen, const TempDir& dir) {
+         // The findings so far stay in the file; the end of the checks is not claimed.
+         EXPECT_FALSE(holds(screen, "Screen information is saved")) << screen;
+         EXPECT_TRUE(holds(dir.read("tlv.err"), "Error check of BIG.GED"));
+       }},
+      {"I",
+       "I100000\n",
+       {},
+       "Birth =",
+       [](const std::string& screen, const TempDir&) {
+         EXPECT_FALSE(holds(screen, "not found")) << screen;
+         EXPECT_FALSE(holds(screen, "Birth =")) << screen;
+       }},
+      {"F",
+       "F1\n",
+       {},
+       "not found",
+       [](const std::string& screen, const TempDir&) {
+         EXPECT_FALSE(holds(screen, "not found")) << screen;
+         EXPECT_FALSE(holds(screen, "H I1")) << screen;
+       }},
+      {"L",
+       "L\n1\n",
+       {"tlv.lst"},
+       "Output is in file TLV.LST",
+       [](const std::string& screen, const TempDir& dir) {
+         // What was listed up to the stop stays in the file.
+         EXPECT_TRUE(holds(screen, "Output is in file TLV.LST")) << screen;
+         EXPECT_FALSE(holds(screen, "We found the EOF")) << screen;
+         EXPECT_TRUE(dir.exists("tlv.lst"));
+       }},
+      {"R",
+       "R\nAnn Lee\n\n\n\nannlee\n",
+       {"tlv.rsl"},
+       "Output is in file TLV.RSL",
+       [](const std::string& screen, const TempDir& dir) {
+         // The file is written from the persons counted up to the stop.
+         EXPECT_TRUE(holds(screen, "Output is in file TLV.RSL")) << screen;
+         EXPECT_TRUE(dir.read("tlv.rsl").starts_with("Ann Lee\n")) << dir.read("tlv.rsl");
+       }},
+      {"T",
+       "T\n1\nN\n",
+       {"tlv.ged"},
+       "Output is in file TLV.GED",
+       [](const std::string& screen, const TempDir& dir) {
+         // An unfinished translation is removed.
+         EXPECT_FALSE(holds(screen, "Output is in file")) << screen;
+         EXPECT_FALSE(dir.exists("tlv.ged"));
        }},
   };
   return rows;
 }
 
 // A file whose walks take a good while (the stop key must land in them): many individuals with
-// reference numbers, none holding the string searched for, and one family.
+// reference numbers and a state in their birth place, none holding the string searched for,
+// and one family at the end.
 const std::string& largeFile() {
   static const std::string ged = [] {
     constexpr int kIndividuals = 100000;
@@ -71,7 +130,8 @@ const std::string& largeFile() {
     for (int k = 1; k <= kIndividuals; ++k) {
       const std::string n = std::to_string(k);
       text.append("0 @I").append(n).append("@ INDI\n1 NAME Person").append(n);
-      text.append(" /Family/\n1 SEX M\n1 BIRT\n2 DATE 12 JAN 1850\n1 REFN ").append(n);
+      text.append(" /Family/\n1 SEX M\n1 BIRT\n2 DATE 12 JAN 1850\n2 PLAC Salem, MA\n1 REFN ");
+      text.append(n);
       text.append("\n1 FAMS @F1@\n");
     }
     return text.append("0 @F1@ FAM\n1 HUSB @I1@\n0 TRLR\n");
@@ -151,7 +211,7 @@ TEST(AbortTableTest, DISABLED_OutputThatIsAnInputIsRefused) {
       for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       EXPECT_TRUE(program.waitFor("Error opening file " + shown)) << program.since(from);
       EXPECT_TRUE(program.waitFor("Enter command: ")) << program.since(from);
-      EXPECT_FALSE(holds(program.since(from), "complete")) << program.since(from);
+      EXPECT_FALSE(holds(program.since(from), row.success)) << program.since(from);
       program.type("q\n");
       EXPECT_EQ(program.waitForExit(), 0);
       EXPECT_TRUE(dir.read("copy.ged") == largeFile()) << "file 2 was changed";
