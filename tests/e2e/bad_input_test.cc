@@ -580,6 +580,42 @@ TEST(BadInputTest, OutputFilesThatCannotBeCreatedOrWritten) {
   });
 }
 
+// The same for every command that writes a file: a directory in the way, or a full disk.
+TEST(BadInputTest, EveryOutputThatCannotBeCreatedOrWritten) {
+  struct Writer {
+    const char* output;
+    const char* shown;
+    std::string typed;
+    std::string success;
+  };
+  const Writer writers[] = {
+      {"tlv.err", "TLV.ERR", "new\nold\nV\nY\n", "Screen information is saved"},
+      {"tlv.lst", "TLV.LST", "new\nold\nL\n1\n", "Output is in file"},
+      {"tlv.rsl", "TLV.RSL", "new\nold\nR\nAnn Lee\n\n\n\nannlee\n", "Output is in file"},
+      {"tlv.ged", "TLV.GED", "new\nold\nT\n1\nN\n", "Output is in file"},
+  };
+  for (const Writer& w : writers) {
+    checkAll({
+        {"a directory in the way",
+         pairWithDirectory(w.output),
+         w.typed,
+         kPair,
+         0,
+         {std::string("Error opening file ") + w.shown + "\n"},
+         {w.success},
+         {}},
+        {"a full disk",
+         pairWithLink(w.output, "/dev/full"),
+         w.typed,
+         kPair,
+         0,
+         {std::string("Error writing file ") + w.shown + "\n"},
+         {w.success},
+         {}},
+    });
+  }
+}
+
 // The cases below wait for the hardened base (outputs checked against the inputs, outputs that
 // are not regular files, read errors, byte order marks, CR CR LF line ends): each states the
 // sound outcome.
