@@ -3,14 +3,15 @@
 // answers) and how it is run; the rest are the file bytes.
 //
 //   byte 0   the row: its index modulo the number of rows
-//   byte 1   flags: 1 file 2 is a different file (the rest split in two at byte 4), else
+//   byte 1   flags: 1 file 2 is a different file (the rest split in two by byte 4), else
 //            a copy of file 1 or file 1 itself as the row says; 2 the NOTE flag is toggled
 //            first; 4 the command works on file 2 (prefix "2"); 8 ESC is pressed at the
 //            poll given by byte 3; 16 a "?" is answered before the answer chosen by byte 2;
 //            32 the manual is out of reach; 64 the console counts as a terminal
 //   byte 2   which answer the "?" comes before
 //   byte 3   the poll at which ESC is pressed (from 1)
-//   byte 4   where the bytes are split between file 1 and file 2, in 256ths
+//   byte 4   where file 2 begins: after that many line-end bytes (CR or LF) of the rest, or
+//            at its end when it has fewer
 //
 // The files are written once per input into a scratch directory of this process (under
 // /dev/shm when it can be used), which is also the current directory where the outputs go.
@@ -112,7 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view file2 = bytes;
   const bool split = (flags & 1) != 0;
   if (split) {
-    const std::size_t cut = bytes.size() * header[4] / 256;
+    std::size_t cut = 0;
+    for (int ends = 0; cut < bytes.size() && ends < header[4]; ++cut) {
+      if (bytes[cut] == '\r' || bytes[cut] == '\n') ++ends;
+    }
     file1 = bytes.substr(0, cut);
     file2 = bytes.substr(cut);
   }
