@@ -56,7 +56,8 @@ class Console {
   /// Reads one typed line without its line end into `line`, keeping at most `maxChars`
   /// characters (the rest of the line is dropped). False when the input has ended.
   virtual bool readLine(std::string& line, std::size_t maxChars) = 0;
-  /// Tells at once whether a key press is waiting; consumes nothing.
+  /// Tells at once whether a key press is waiting; consumes nothing. Called once per record,
+  /// it may look at the keyboard itself only every few milliseconds.
   virtual bool keyWaiting() = 0;
   /// Takes the waiting key press: its character code, or 256 plus a code for keys without one.
   virtual int readKey() = 0;

@@ -1,4 +1,15 @@
 // The output files of the commands ("tlv.mm", "tlv.ged", ...), written in one pass.
+//
+// An output file is never one of the open working files (whatever name reaches it: a hard
+// link, a symbolic link), and it is a regular file or a character device (the null device,
+// say): a FIFO, a socket, a block device or a directory is refused with "Error opening file
+// NAME", without waiting and without emptying anything. A command that writes two files prepares
+// both before it empties either, so that a file that cannot be created leaves the other one as it
+// was:
+//
+//   if (!a.prepare(console, "tlv.mm", "TLV.MM") || !b.prepare(console, "tlv.ged", "TLV.GED"))
+//     return;
+//   if (!a.start(console) || !b.start(console)) return;
 #pragma once
 
 #include <cstdio>
@@ -16,11 +27,24 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  /// Creates (or empties) `name` in the current directory. When that fails, says
-  /// "Error opening file NAME" with `shownName` and returns false.
+  /// Creates (or empties) `name` in the current directory: prepare, then start. When that
+  /// fails, says "Error opening file NAME" with `shownName` and returns false.
   bool create(Console& console, const char* name, const char* shownName);
-  /// Opens `name` for writing at its end (created when it is missing); fails as create does.
+
+  /// Opens `name` for writing at its end (created when it is missing), with the checks of
+  /// prepare; fails as create does.
   bool append(Console& console, const char* name, const char* shownName);
+
+  /// Opens `name` for writing and checks it, but leaves its bytes as they are. When it cannot
+  /// be opened, or is an open working file, a FIFO, a socket, a block device or a directory,
+  /// says "Error opening file NAME" with `shownName` and returns false.
+  /// A file that this step created is removed again when the file is never started.
+  bool prepare(Console& console, const char* name, const char* shownName);
+
+  /// Empties the prepared file, ready for writing. False (with the message of prepare) when
+  /// it cannot be emptied.
+  bool start(Console& console) { return begin(console, false); }
+
   bool isOpen() const { return file_ != nullptr; }
 
   void write(std::string_view text);
@@ -33,9 +57,17 @@ class OutputFile {
   bool close(Console& console);
 
  private:
-  bool open(Console& console, const char* name, const char* shownName, const char* mode);
+  /// Closes a prepared file that was never started, removing it when prepare created it.
+  void abandon();
+  bool refuse(Console& console);
+  /// Makes the prepared file ready for writing: emptied, or (`atEnd`) written at its end.
+  bool begin(Console& console, bool atEnd);
 
   std::FILE* file_ = nullptr;
+  int preparedFd_ = -1;   ///< opened and checked, not yet started
+  bool created_ = false;  ///< the prepared file did not exist before
+  bool regular_ = false;  ///< a regular file (emptied at start), not a device
+  std::string name_;
   std::string shownName_;
   bool failed_ = false;
 };

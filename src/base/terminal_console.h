@@ -1,8 +1,25 @@
 // The real console: standard input and output, with ANSI colours on a terminal.
+//
+// On a terminal it also looks after the terminal itself:
+// - Text goes to the terminal without control bytes: every byte below 32 other than LF and
+//   CR, and DEL, is shown in caret form ("^[" for ESC, "^G" for BEL), so that a record line
+//   cannot retitle, clear or reprogram the user's terminal. The line ends "\n\r", "\r\n" and
+//   the spinner's "\r" work as before; the console's own colour and clear-screen sequences
+//   are not text and are sent as they are. Output that is not a terminal keeps every byte.
+// - Every signal whose default action ends the program puts the terminal back first (line
+//   mode, normal colour); SIGPIPE and SIGXFSZ are ignored, so that the write fails instead.
+//   A signal that was ignored when the program started stays ignored.
+// - Ctrl-Z puts the terminal back, then stops; on continuing, key mode comes back when a
+//   command was running, so that ESC works as before.
+// - Ctrl-C while a command runs in key mode aborts it like ESC (readKey gives 27); at a
+//   prompt it ends the program.
+// - The keyboard is polled at most every few milliseconds (a cheap clock read decides), so
+//   that the key test costs next to nothing per record and ESC still acts at once.
 #pragma once
 
 #include <termios.h>
 
+#include <cstdint>
 #include <string>
 
 #include "base/console.h"
@@ -42,16 +59,20 @@ class TerminalConsole : public Console {
   /// Reads one byte of input; -1 at its end.
   int nextByte();
   void emitColour(int colour);
+  /// Adds text to the output, control bytes in caret form when the output is a terminal.
+  void addText(std::string_view text);
 
   bool inputIsTerminal_ = false;   ///< standard input is a terminal
   bool outputIsTerminal_ = false;  ///< standard output is a terminal
   bool coloursOn_ = false;         ///< escapes for colour and clear screen are written
   bool keyMode_ = false;           ///< the terminal is in key mode now
   bool inputEnded_ = false;        ///< standard input has reached its end
-  int colour_ = kLightGrey;        ///< colour of the next coloured write
-  int screenColour_ = kLightGrey;  ///< colour last sent to the terminal
-  std::string out_;                ///< output not yet written
-  std::string in_;                 ///< input read but not yet used
+  bool outputBroken_ = false;      ///< a write to standard output failed: nothing more is sent
+  std::int64_t lastPollMs_ = -(std::int64_t{1} << 40);  ///< when the keyboard was last polled
+  int colour_ = kLightGrey;                             ///< colour of the next coloured write
+  int screenColour_ = kLightGrey;                       ///< colour last sent to the terminal
+  std::string out_;                                     ///< output not yet written
+  std::string in_;                                      ///< input read but not yet used
   std::size_t inPos_ = 0;
 };
 

@@ -69,6 +69,8 @@ bool fillInNames(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
   while (waiting > 0) {
     const bool atEnd = loadRecord(console, slot, noteLinesRead);
     if (checkAbort(console)) return false;
+    // A read error leaves the names unknown: nothing is shown, as after ESC.
+    if (atEnd && checkReadError(console, slot)) return false;
     if (atEnd) break;
     for (std::size_t k = 0; k < familyList.lineCount; ++k) {
       if (!members.isMember[k] || named[k] || members.ids[k] != slot.recordId) continue;
@@ -237,6 +239,7 @@ int displayItem(Console& console, GedFileSlot& slot, GedFileSlot& familyList, st
     for (;;) {
       const bool atEnd = loadRecord(console, slot, noteLinesRead);
       if (checkAbort(console)) return 0;
+      if (atEnd && checkReadError(console, slot)) return 0;
       if (atEnd) {
         console.say("%s - not found\n", item.c_str());
         return 0;

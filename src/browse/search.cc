@@ -84,6 +84,7 @@ void searchCommand(Console& console, GedFileSlot& slot, std::string target, bool
         for (;;) {
           if (checkAbort(console)) return;
           if (loadRecord(console, slot, noteLinesRead)) {
+            if (checkReadError(console, slot)) return;
             if (found == 0) {
               console.say("%s - not found\n", target.c_str());
             } else {
@@ -107,6 +108,7 @@ void searchCommand(Console& console, GedFileSlot& slot, std::string target, bool
         newSearch = true;
       } else if (choice == '+' || choice == '=') {
         if (loadRecord(console, slot, noteLinesRead)) {
+          if (checkReadError(console, slot)) return;
           console.say("End of File\n");
           return;
         }

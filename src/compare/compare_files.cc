@@ -101,10 +101,13 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
                      bool noteLinesRead, char textAfterC) {
   if (!askQuestions(console, file1, file2, settings, textAfterC)) return;
 
+  // Both files are checked before either is emptied: a "tlv.ged" that cannot be created
+  // leaves an earlier "tlv.mm" as it was.
   OutputFile report;
   OutputFile newRecords;
-  if (!report.create(console, "tlv.mm", "TLV.MM")) return;
-  if (!newRecords.create(console, "tlv.ged", "TLV.GED")) return;
+  if (!report.prepare(console, "tlv.mm", "TLV.MM")) return;
+  if (!newRecords.prepare(console, "tlv.ged", "TLV.GED")) return;
+  if (!report.start(console) || !newRecords.start(console)) return;
   const NewNumbering& numbering = settings.numbering;
   const DestinationStyle style = settings.destinationStyle;
   report.print("%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n",
@@ -156,6 +159,9 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
   newRecords.write("0 TRLR\n");
   const bool recordsWritten = newRecords.close(console);
   if (!reportWritten || !recordsWritten) return;
+  // A read error ends the walk as ESC does, but the comparison is not complete.
+  const bool file1Failed = checkReadError(console, file1);
+  if (checkReadError(console, file2) || file1Failed) return;
   console.say("   Comparison complete\n");
   showHelpBlock(console, HELP_COMPARE_OUTPUTS);
 }

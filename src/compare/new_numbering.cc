@@ -5,6 +5,7 @@
 #include "base/abort.h"
 #include "base/console.h"
 #include "base/text.h"
+#include "engine/slot.h"
 
 namespace tolven {
 
@@ -56,6 +57,7 @@ int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering
     readLine(file2);
     if (!file2.lastReadDelivered) break;
   }
+  if (checkReadError(console, file2)) return 1;
 
   if (!families.seen) {
     reportUnexpectedEnd(console, file2);

@@ -7,6 +7,7 @@
 #include "base/console.h"
 #include "base/text.h"
 #include "engine/loader.h"
+#include "engine/slot.h"
 
 namespace tolven {
 
@@ -97,6 +98,7 @@ bool locateFamily(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
       return false;
     }
     if (contains(slot.line(0), key)) break;
+    if (atEnd && checkReadError(console, slot)) return false;
     if (atEnd) {
       // A file whose families are not in number order may hold this one behind the place
       // where the search began: look once more from the top before giving up.

@@ -17,10 +17,13 @@ void putEndMark(GedFileSlot& slot) {
   slot.currentIsEndMark = true;
 }
 
-// Reads the next line; a file that ends without its trailer ends as if the trailer stood there.
-void readNext(GedFileSlot& slot) {
+// Reads the next line; a file that ends without its trailer ends as if the trailer stood there,
+// and so does a file whose reading fails (said at once, and left on the slot).
+void readNext(Console& console, GedFileSlot& slot) {
   readLine(slot);
-  if (!slot.lastReadDelivered) putEndMark(slot);
+  if (slot.lastReadDelivered) return;
+  checkReadError(console, slot);
+  putEndMark(slot);
 }
 
 [[noreturn]] void recordTooLong(Console& console, const GedFileSlot& slot) {
@@ -46,12 +49,12 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
     cells[i + 1].clear();
     slot.lineCount = i + 1;
 
-    readNext(slot);
+    readNext(console, slot);
     if (contains(slot.currentLine, " REFN ")) slot.refn.assign(fromChar(slot.currentLine, 8));
     // Level-1 notes and their continuation lines are left out when NOTE lines are ignored.
     while (!noteLinesRead && slot.currentLine.starts_with("1 NOTE ")) {
       do {
-        readNext(slot);
+        readNext(console, slot);
       } while (contains(slot.currentLine, " CONT "));
     }
     if (slot.currentLine.empty()) {

@@ -32,19 +32,42 @@ void normaliseLine(std::string& line) {
 }
 
 void readLine(GedFileSlot& slot) {
+  slot.currentLineOffset = slot.stream.offset();
   slot.lastReadDelivered = slot.stream.next(slot.currentLine);
   if (slot.lastReadDelivered) {
     slot.currentIsEndMark = false;
     normaliseLine(slot.currentLine);
+  } else if (slot.stream.readFailed()) {
+    slot.readError = true;
   }
   ++slot.lineNumber;
+}
+
+bool positionSlot(GedFileSlot& slot, const RecordPlace& place) {
+  if (!slot.stream.seek(place.offset)) return false;
+  slot.lineNumber = place.lineNumber;
+  readLine(slot);
+  return slot.lastReadDelivered;
+}
+
+bool checkReadError(Console& console, GedFileSlot& slot) {
+  if (!slot.readError) return false;
+  if (!slot.readErrorShown) {
+    console.say("Error reading file %s\n", slot.displayName.c_str());
+    slot.readErrorShown = true;
+  }
+  return true;
 }
 
 void rewindSlot(Console& console, GedFileSlot& slot) {
   slot.stream.rewind();
   slot.lineNumber = 0;
+  slot.readError = false;
+  slot.readErrorShown = false;
   for (;;) {
     readLine(slot);
+    // A file that cannot even be read up to its first individual is of no use to any command.
+    if (checkReadError(console, slot)) endProgram(1);
     if (atEndOfFile(slot) && !(slot.lastReadDelivered && slot.currentLine.starts_with("0 @I"))) {
       console.say("End-of-file encountered while searching for '0 @I'\n");
       console.say("This is probably not a GEDCOM file\n");

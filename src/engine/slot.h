@@ -1,4 +1,17 @@
 // The reading state of one working file, its record cells, and the line reader.
+//
+// Read errors. A read of a working file that fails (EIO on a failing disk or network share)
+// is not the end of the file, although the walk ends there just the same: readLine delivers
+// nothing more, the loader puts the end mark in, and `readError` stays set on the slot until
+// the next rewind. The loader says "Error reading file NAME" at once (through checkReadError,
+// which says it only once). Every command that walks a file therefore follows one rule:
+//
+//   after its walk, before any message of success ("Comparison complete", "Output is in file
+//   ...", counts, "not found"), it calls checkReadError for each slot it read; when that is
+//   true it ends as on its ESC path (files closed as they are) without the success message.
+//
+// A walk that reads lines itself with readLine calls checkReadError when readLine has
+// delivered nothing, to tell a read error from the end of the file.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +57,13 @@ struct GedFileSlot {
   std::string openedPath;   ///< the file actually opened on this system
   std::string displayName;  ///< `path` without its directories
   std::uint64_t fileSize = 0;
-  std::uint64_t lineNumber = 0;    ///< reads since the last rewind
-  std::string currentLine;         ///< the line read last, normalised
-  bool currentIsEndMark = false;   ///< `currentLine` is the end mark put in by the loader
-  bool lastReadDelivered = false;  ///< the last readLine found a line
+  std::uint64_t lineNumber = 0;         ///< reads since the last rewind
+  std::string currentLine;              ///< the line read last, normalised
+  std::uint64_t currentLineOffset = 0;  ///< where `currentLine` begins in the file
+  bool currentIsEndMark = false;        ///< `currentLine` is the end mark put in by the loader
+  bool lastReadDelivered = false;       ///< the last readLine found a line
+  bool readError = false;               ///< a read of the file failed since the last rewind
+  bool readErrorShown = false;          ///< "Error reading file" has been said for it
   RecordBuffer cells;
 
   // The loaded record.
@@ -76,13 +92,36 @@ void allocateRecordBuffer(GedFileSlot& slot);
 /// blanks removed and, below level 0, a long tag cut to four characters and upper-cased.
 void readLine(GedFileSlot& slot);
 
+/// Where a record begins: its first line's offset in the file and the reads before it.
+struct RecordPlace {
+  std::uint64_t offset = 0;
+  std::uint64_t lineNumber = 0;
+};
+
+/// The place of the record whose first line `currentLine` holds (the record that the next
+/// loadRecord loads).
+inline RecordPlace nextRecordPlace(const GedFileSlot& slot) {
+  return {slot.currentLineOffset, slot.lineNumber - 1};
+}
+
+/// Goes back (or on) to a place taken with nextRecordPlace: afterwards the slot reads as it
+/// read then, and the next loadRecord loads that record. False when the file cannot be
+/// positioned.
+bool positionSlot(GedFileSlot& slot, const RecordPlace& place);
+
 /// True once a read of this slot has reached the end of its file.
 inline bool atEndOfFile(const GedFileSlot& slot) {
   return slot.stream.endOfFile();
 }
 
-/// Back to the first line of the file that begins "0 @I"; ends the program when there is none.
+/// Back to the first line of the file that begins "0 @I"; ends the program when there is none
+/// (exit code 0) or when the file cannot be read up to it ("Error reading file NAME", exit
+/// code 1). Clears `readError`.
 void rewindSlot(Console& console, GedFileSlot& slot);
+
+/// True when a read of the slot's file failed since the last rewind. The first time it is
+/// true it says "Error reading file NAME" with the slot's `displayName`.
+bool checkReadError(Console& console, GedFileSlot& slot);
 
 /// "Unexpected End-of-File found in file ..." for the slot.
 void reportUnexpectedEnd(Console& console, const GedFileSlot& slot);

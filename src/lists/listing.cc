@@ -160,6 +160,7 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   for (;;) {
     if (checkAbort(console)) break;
     if (loadRecord(console, slot, noteLinesRead)) {
+      if (checkReadError(console, slot)) break;
       reportUnexpectedEnd(console, slot);
       console.say("%s\n", "We found the EOF before finding the families");
       break;
@@ -185,6 +186,7 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
     if (file.failed()) break;
   }
   if (!file.close(console)) return;
+  if (checkReadError(console, slot)) return;
   console.say("Output is in file TLV.LST\n");
 }
 

@@ -180,6 +180,8 @@ void surnameListCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
     table.add(key, values.birthYear, lastYear, values.stateCodes);
   }
 
+  // After a read error the table is incomplete: no file, and an earlier one is left alone.
+  if (checkReadError(console, slot)) return;
   OutputFile file;
   if (!file.create(console, "tlv.rsl", "TLV.RSL")) return;
   file.print("%s\n", submitter.name.c_str());

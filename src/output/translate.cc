@@ -197,6 +197,8 @@ void translateFile(Console& console, GedFileSlot& slot, DestinationStyle& destin
     writeStyledRecord(slot, destinationStyle, keepAllLinks, out, nullptr);
     if (out.failed()) break;
   }
+  // After a read error the translation is unfinished: removed as after ESC.
+  if (checkReadError(console, slot)) return;
   out.write("0 TRLR\n");
   if (!out.close(console)) return;
   unfinished.created = false;

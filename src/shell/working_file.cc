@@ -1,6 +1,7 @@
 #include "shell/working_file.h"
 
 #include "base/help.h"
+#include "base/open_inputs.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "shell/session.h"
@@ -61,6 +62,10 @@ int enterWorkingFile(Session& session, int slotIndex) {
     }
     slot.openedPath = *found;
     slot.displayName = withoutDirectories(path);
+    // No output file may ever be written over a working file, whatever name reaches it.
+    if (const std::optional<FileIdentity> identity = slot.stream.identity()) {
+      registerOpenInput(slotIndex, *identity);
+    }
     rewindSlot(console, slot);
     return 1;
   }

@@ -95,7 +95,7 @@ Walk markIndividuals(Branches& run) {
   GedFileSlot& slot = run.slot;
   for (;;) {
     if (checkAbort(run.console)) return Walk::kStopped;
-    if (run.load()) return Walk::kDone;
+    if (run.load()) return checkReadError(run.console, slot) ? Walk::kStopped : Walk::kDone;
     if (slot.cells[0].starts_with("0 @I")) {
       bool male = false;
       bool hasFamily = false;
@@ -152,7 +152,8 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
   GedFileSlot& slot = run.slot;
   for (;;) {
     if (checkAbort(run.console)) return false;
-    if (run.load()) return true;
+    // A read error stops the check as ESC does.
+    if (run.load()) return !checkReadError(run.console, slot);
     const RecordNumber number = slot.recordNumber;
     FamilyMembers family{number, run.members.size(), 0};
     RecordNumber lowest = rankOf(number);

@@ -205,6 +205,8 @@ Outcome loadMarriageYears(Checks& run) {
   for (;;) {
     if (checkAbort(run.console)) return Outcome::kStopped;
     readLine(slot);
+    // A read error ends the checks as ESC does.
+    if (checkReadError(run.console, slot)) return Outcome::kStopped;
     if (slot.currentLine.starts_with("0 @F")) break;
     if (atEndOfFile(slot)) return Outcome::kNoFamilies;
   }
@@ -219,7 +221,7 @@ Outcome loadMarriageYears(Checks& run) {
     const int year = run.values.marriageYear;
     run.marriageYears.set(slot.recordNumber, year == 1 ? 0 : static_cast<std::uint32_t>(year));
   }
-  return Outcome::kDone;
+  return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
 }
 
 // Checks each individual record, from the first one to the first family record. Other records
@@ -230,7 +232,7 @@ Outcome checkIndividuals(Checks& run) {
   rewindSlot(run.console, slot);
   for (;;) {
     if (checkAbort(run.console)) return Outcome::kStopped;
-    if (run.load()) return Outcome::kDone;
+    if (run.load()) return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
     if (slot.cells[0].starts_with("0 @I")) checkIndividual(run);
     if (slot.currentLine.starts_with("0 @F")) return Outcome::kDone;
   }

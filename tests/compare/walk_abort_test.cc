@@ -60,9 +60,11 @@ TEST_F(WalkAbortTest, EscStopsTheComparisonWalk) {
 
 TEST_F(WalkAbortTest, EscStopsTheReferenceWalk) {
   console.pressKeyAtPoll(3, kEscKey);
-  compareByReference(console, slot(0), slot(1), "Mon Jan 01 00:00:00 2024\n", true);
-  // Poll 1 checks file 2's first record, poll 2 the search for it in file 1 (found at once,
-  // the same), poll 3 file 2's second record: ESC there, before anything is reported.
+  compareByReference(console, slot(0), slot(1), "Mon Jan 01 00:00:00 2024\n", true,
+                     ReferenceSearch::kWalk);
+  // Walking file 1: poll 1 checks file 2's first record, poll 2 the search for it in file 1
+  // (found at once, the same), poll 3 file 2's second record: ESC there, before anything is
+  // reported.
   EXPECT_EQ(console.output(), "\nCompare by reference number\nRun interupted\n");
   EXPECT_EQ(dir.read("tlv.mm"),
             "Mon Jan 01 00:00:00 2024\n   Compare by Reference Number\n"

@@ -616,12 +616,8 @@ TEST(BadInputTest, EveryOutputThatCannotBeCreatedOrWritten) {
   }
 }
 
-// The cases below wait for the hardened base (outputs checked against the inputs, outputs that
-// are not regular files, read errors, byte order marks, CR CR LF line ends): each states the
-// sound outcome.
-
-// Waits for the check of every output against the open inputs.
-TEST(BadInputTest, DISABLED_OutputsThatAreInputsAreRefused) {
+// An output file that is one of the open inputs, by name or by a link, is refused.
+TEST(BadInputTest, OutputsThatAreInputsAreRefused) {
   checkAll({
       {"tlv typed as file 1 opens tlv.ged, C",
        [](const TempDir& dir) {
@@ -656,8 +652,8 @@ TEST(BadInputTest, DISABLED_OutputsThatAreInputsAreRefused) {
   });
 }
 
-// Waits for outputs opened without blocking and checked for what they are.
-TEST(BadInputTest, DISABLED_FifoOutputIsRefused) {
+// An output that is a FIFO is refused at once: opening it must not wait for a reader.
+TEST(BadInputTest, FifoOutputIsRefused) {
   checkAll({
       {"tlv.mm a FIFO, C",
        [](const TempDir& dir) {
@@ -673,8 +669,8 @@ TEST(BadInputTest, DISABLED_FifoOutputIsRefused) {
   });
 }
 
-// Waits for both outputs of C to be checked before either is emptied.
-TEST(BadInputTest, DISABLED_SecondOutputIsCheckedBeforeTheFirstIsEmptied) {
+// C checks both of its outputs before it empties either.
+TEST(BadInputTest, SecondOutputIsCheckedBeforeTheFirstIsEmptied) {
   checkAll({
       {"tlv.ged a directory, C",
        [](const TempDir& dir) {
@@ -691,8 +687,8 @@ TEST(BadInputTest, DISABLED_SecondOutputIsCheckedBeforeTheFirstIsEmptied) {
   });
 }
 
-// Waits for read errors to be told from the end of a file.
-TEST(BadInputTest, DISABLED_ReadErrorEndsTheCommand) {
+// A read error is not the end of the file: the command says so and claims no success.
+TEST(BadInputTest, ReadErrorEndsTheCommand) {
   // Enough individuals that file 1 fails in the middle, well after its first records.
   std::string people;
   for (int k = 1; k <= 2000; ++k) {
@@ -700,11 +696,12 @@ TEST(BadInputTest, DISABLED_ReadErrorEndsTheCommand) {
     people += record({"0 @I" + n + "@ INDI", "1 NAME Person" + n + " /Lee/", "1 REFN " + n});
   }
   const std::string newer = gedFile({people, record({"0 @F1@ FAM", "1 HUSB @I1@"})});
-  std::string asan = "verify_asan_link_order=0";
-  if (const char* options = std::getenv("ASAN_OPTIONS")) asan = std::string(options) + ":" + asan;
-  const std::vector<std::string> failing = {std::string("LD_PRELOAD=") + TOLVEN_FAILING_READ,
-                                            "ASAN_OPTIONS=" + asan, "TOLVEN_FAIL_READ=/new.ged",
-                                            "TOLVEN_FAIL_READ_AT=20000"};
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::vector<std::string> failing = {
+      "LD_PRELOAD=" TOLVEN_READ_FAILURE_SHIM, "TOLVEN_TEST_FAIL_FILE=new.ged",
+      "TOLVEN_TEST_FAIL_AT=20000",
+      // The shim comes before the sanitizer's runtime in the list of libraries.
+      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
   struct Case {
     const char* name;
     std::string typed;
@@ -731,8 +728,8 @@ TEST(BadInputTest, DISABLED_ReadErrorEndsTheCommand) {
   }
 }
 
-// Waits for the UTF-8 byte order mark to be dropped from the start of a file.
-TEST(BadInputTest, DISABLED_ByteOrderMarkIsNotPartOfTheFirstLine) {
+// A UTF-8 byte order mark at the start of a file is not part of its first line.
+TEST(BadInputTest, ByteOrderMarkIsNotPartOfTheFirstLine) {
   const std::string bom = "\xEF\xBB\xBF";
   checkAll({
       {"a byte order mark before the header",
@@ -756,8 +753,8 @@ TEST(BadInputTest, DISABLED_ByteOrderMarkIsNotPartOfTheFirstLine) {
   });
 }
 
-// Waits for a run of CRs before an LF to be read as part of that line end.
-TEST(BadInputTest, DISABLED_CrCrLfIsOneLineEnd) {
+// A run of CRs before an LF is part of that line end.
+TEST(BadInputTest, CrCrLfIsOneLineEnd) {
   const std::string text = family("\r\r\n");
   checkAll({
       {"searched",

@@ -48,6 +48,10 @@ TEST(LineSourceTest, EachLineEndEndsOneLine) {
       {"CR CR", "a\r\rb", {"a", "", "b"}},
       {"CR LF then CR", "a\r\n\rb", {"a", "", "b"}},
       {"LF CR then CR LF", "a\n\r\r\nb", {"a", "", "b"}},
+      {"CR CR LF", "a\r\r\nb\r\r\n", {"a", "b"}},
+      {"CR CR CR LF", "a\r\r\r\nb", {"a", "b"}},
+      {"CR CR CR", "a\r\r\rb", {"a", "", "", "b"}},
+      {"CR CR at the end", "a\r\r", {"a", ""}},
       {"no final line end", "a\nlast", {"a", "last"}},
       {"only a line end", "\n", {""}},
       {"empty file", "", {}},
@@ -111,9 +115,9 @@ TEST(LineSourceTest, LineEndSplitAcrossBlocks) {
     Lines after;  // the lines read after the one the line end closes
   };
   const Case cases[] = {
-      {"\r\n", {"after"}},         {"\n\r", {"after"}}, {"\r\r", {"", "after"}},
-      {"\n\n", {"", "after"}},     {"\r", {"after"}},   {"\n", {"after"}},
-      {"\r\n\r\n", {"", "after"}},
+      {"\r\n", {"after"}},         {"\n\r", {"after"}},   {"\r\r", {"", "after"}},
+      {"\n\n", {"", "after"}},     {"\r", {"after"}},     {"\n", {"after"}},
+      {"\r\n\r\n", {"", "after"}}, {"\r\r\n", {"after"}}, {"\r\r\r", {"", "", "after"}},
   };
   testutil::TempDir dir;
   for (const Case& c : cases) {
@@ -131,6 +135,32 @@ TEST(LineSourceTest, LineEndSplitAcrossBlocks) {
     ASSERT_EQ(bytes[kBlock - 1], c.lineEnd[0]);
     EXPECT_EQ(readFile(dir, bytes), expected) << ::testing::PrintToString(std::string(c.lineEnd));
   }
+}
+
+TEST(LineSourceTest, ByteOrderMarkAtTheStartIsPassedOver) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const LineEndCase cases[] = {
+      {"before the first line", bom + "0 @I1@ INDI\n1 SEX F\n", {"0 @I1@ INDI", "1 SEX F"}},
+      {"alone", bom, {}},
+      {"before a line end", bom + "\r\nnext", {"", "next"}},
+      {"further on", "a\n" + bom + "b", {"a", bom + "b"}},
+      {"cut short",
+       "\xEF\xBB"
+       "a",
+       {"\xEF\xBB"
+        "a"}},
+  };
+  testutil::TempDir dir;
+  for (const LineEndCase& c : cases) {
+    EXPECT_EQ(readFile(dir, c.bytes), c.lines) << c.name;
+  }
+  LineSource source;
+  ASSERT_TRUE(source.open(dir.write("bom.ged", bom + "first\n")));
+  std::string line;
+  ASSERT_TRUE(source.next(line));
+  source.rewind();
+  ASSERT_TRUE(source.next(line));
+  EXPECT_EQ(line, "first") << "passed over after a rewind as well";
 }
 
 TEST(LineSourceTest, LineEndAtTheVeryEndOfABlockSizedFile) {

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
-#include "shell/pty_program.h"
+#include "testutil/pty_program.h"
 
 namespace tolven::e2e {
 namespace {
+
+using testutil::PtyProgram;
 
 struct AbortRow {
   const char* name;
@@ -168,11 +170,11 @@ void stopEveryWalk(const std::string& key) {
 
     const std::size_t from = program.seen();
     program.type(row.command);
-    ASSERT_TRUE(program.inKeyMode()) << program.since(from);
+    ASSERT_TRUE(program.waitForKeyMode(true)) << program.since(from);
     program.type(key);
     ASSERT_TRUE(program.waitFor("Run interupted")) << program.since(from);
     ASSERT_TRUE(program.waitFor("Enter command: ")) << program.since(from);
-    EXPECT_TRUE(program.inLineMode());
+    EXPECT_TRUE(program.waitForKeyMode(false, 2000));
     row.afterStop(program.since(from), dir);
     EXPECT_TRUE(dir.read("big.ged") == largeFile() && dir.read("copy.ged") == largeFile());
 
@@ -189,14 +191,14 @@ TEST(AbortTableTest, EscStopsEveryWalk) {
   stopEveryWalk("\x1b");
 }
 
-// Waits for Ctrl-C during a command to stop it as ESC does (today it ends the program).
-TEST(AbortTableTest, DISABLED_CtrlCStopsEveryWalk) {
+// Ctrl-C during a command stops it as ESC does.
+TEST(AbortTableTest, CtrlCStopsEveryWalk) {
   stopEveryWalk("\x03");
 }
 
-// Waits for every output to be checked against the open inputs: each output file in turn is
-// made a link to file 2, and the command must refuse it and leave file 2 as it was.
-TEST(AbortTableTest, DISABLED_OutputThatIsAnInputIsRefused) {
+// Every output is checked against the open inputs: each output file in turn is made a link to
+// file 2, and the command must refuse it and leave file 2 as it was.
+TEST(AbortTableTest, OutputThatIsAnInputIsRefused) {
   for (const AbortRow& row : abortRows()) {
     for (const std::string& output : row.outputs) {
       SCOPED_TRACE(std::string(row.name) + ", " + output);
