@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,13 +222,14 @@ TEST(BadInputTest, RandomBytesInsideRecordsEndEveryCommand) {
     const std::string bytes = "0 HEAD\n0 @I1@ INDI\n" + randomBytes(32768, seed);
     const std::string older = "0 HEAD\n0 @I1@ INDI\n" + randomBytes(16384, seed + 10);
     auto files = [=](const TempDir& dir) { writePair(dir, bytes, older); };
-    for (const char* commands : {"SNAME\n+\n+\ny\nn\n", "C\n1\nN\n", "C\n2\nY\n", "N\n"}) {
-      const int exitCode = 0;
+    for (const char* commands :
+         {"SNAME\n+\n+\ny\nn\n", "C\n1\nN\n", "C\n2\nY\n", "N\n", "V\nY\n", "I1\nF1\n",
+          "L\n1\nL\n2\n", "T\n2\nY\nKPL\nY\n", "R\nAnn Lee\n\n\n\nannlee\n"}) {
       check({"random record bytes",
              files,
              std::string("new\nold\n") + commands,
              kPair,
-             exitCode,
+             0,
              {},
              {},
              {}});
@@ -467,6 +470,20 @@ TEST(BadInputTest, OddIdentifiersAndLines) {
        {},
        {}},
   });
+  // Every other command on the same files ends by itself as well.
+  for (const std::string& file : {huge, noDigits, levelsOnly}) {
+    for (const char* commands : {"V\nY\n", "I1\nIFATHER\nF1\nFAMILY\n", "L\n1\nL\n4\n",
+                                 "T\n1\nY\nAB\nY\n", "R\nAnn Lee\n\n\n\nannlee\n", "N\n"}) {
+      check({"the other commands",
+             [&](const TempDir& dir) { writePair(dir, file, small); },
+             std::string("new\nold\n") + commands,
+             kPair,
+             0,
+             {},
+             {},
+             {}});
+    }
+  }
 }
 
 // What the corpus check and the fuzzer found, each kept as a case.
