@@ -167,8 +167,13 @@ TEST(PtyTest, EscStopsAWalkAndArrowKeysDoNot) {
   ASSERT_TRUE(program.waitFor("Enter command: ")) << program.since(from);
   EXPECT_EQ(program.since(from).find("not found"), std::string::npos) << program.since(from);
 
-  // Back at the prompt the terminal reads lines with echo again.
-  auto lineMode = [&] { return (program.settings().c_lflag & kLineModeFlags) == kLineModeFlags; };
+  // Back at the prompt the terminal reads lines again: in line mode with echo, or in the line
+  // editor's mode (no echo, reads wait for a key).
+  auto lineMode = [&] {
+    const termios t = program.settings();
+    return (t.c_lflag & kLineModeFlags) == kLineModeFlags ||
+           ((t.c_lflag & kLineModeFlags) == 0 && t.c_cc[VMIN] > 0);
+  };
   const auto deadline = Clock::now() + std::chrono::seconds(2);
   while (!lineMode() && Clock::now() < deadline) ::usleep(10000);
   EXPECT_TRUE(lineMode());

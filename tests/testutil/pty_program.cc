@@ -122,14 +122,18 @@ void PtyProgram::setSettings(const termios& settings) {
 }
 
 bool PtyProgram::inKeyMode() const {
-  return (settings().c_lflag & (ICANON | ECHO)) == 0;
+  const termios t = settings();
+  return (t.c_lflag & (ICANON | ECHO)) == 0 && t.c_cc[VMIN] == 0;
 }
 
 bool PtyProgram::waitForKeyMode(bool on, int millis) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
   for (;;) {
-    const tcflag_t flags = settings().c_lflag & (ICANON | ECHO);
-    if (on ? flags == 0 : flags == (ICANON | ECHO)) return true;
+    const termios t = settings();
+    const tcflag_t flags = t.c_lflag & (ICANON | ECHO);
+    const bool keyMode = flags == 0 && t.c_cc[VMIN] == 0;
+    const bool readsLines = flags == (ICANON | ECHO) || (flags == 0 && t.c_cc[VMIN] > 0);
+    if (on ? keyMode : readsLines) return true;
     if (Clock::now() >= deadline) return false;
     pump(1);
   }

@@ -45,9 +45,11 @@ class PtyProgram {
   /// The terminal's settings now.
   termios settings() const;
   void setSettings(const termios& settings);
-  /// True when the terminal reads keys one by one without echo (the program's key mode).
+  /// True when the terminal reads keys one by one without echo, and reads never wait (the
+  /// program's key mode while a command runs).
   bool inKeyMode() const;
-  /// Waits until the terminal is in key mode (`on`) or in line mode with echo (not `on`).
+  /// Waits until the terminal is in key mode (`on`), or reads lines (not `on`): in line mode
+  /// with echo, or in the line editor's mode at a prompt (no echo, reads wait for a key).
   bool waitForKeyMode(bool on, int millis = 10000);
   /// Waits until the program is stopped (by Ctrl-Z, say).
   bool waitUntilStopped(int millis = 10000);
