@@ -268,7 +268,18 @@ void LineEditor::insert(std::string_view bytes) {
 
 void LineEditor::erase(std::size_t from, std::size_t to, bool keep) {
   if (to <= from) return;
-  if (keep) killed_ = text_.substr(from, to - from);
+  if (keep) {
+    // Kills one after another make one text for Ctrl-Y, in the order of the line.
+    const std::string cut = text_.substr(from, to - from);
+    if (!lastWasKill_) {
+      killed_ = cut;
+    } else if (to == cursor_ && from < cursor_) {
+      killed_ = cut + killed_;
+    } else {
+      killed_ += cut;
+    }
+    killedNow_ = true;
+  }
   text_.erase(from, to - from);
   cursor_ = from;
 }
@@ -284,6 +295,7 @@ LineEditor::Outcome LineEditor::apply(const EditKey& pressed) {
   const bool tab = pressed.action == EditAction::kComplete;
   const bool secondTab = tab && lastWasTab_;
   lastWasTab_ = tab;
+  killedNow_ = false;
   switch (pressed.action) {
     case EditAction::kInsert:
       insert(std::string_view(&pressed.byte, 1));
@@ -353,6 +365,7 @@ LineEditor::Outcome LineEditor::apply(const EditKey& pressed) {
     case EditAction::kSuspend:
       break;
   }
+  lastWasKill_ = killedNow_;
   return Outcome::kEditing;
 }
 
@@ -371,9 +384,9 @@ void LineEditor::complete(bool secondTab) {
 }
 
 void LineEditor::listChoices(const std::vector<std::string>& choices) {
-  std::string& out = pending_;
-  moveCursor(out, shownCursor_, positionOf(text_.size()));
-  shownCursor_ = positionOf(text_.size());
+  // Under the answer as it stands, which may not have been drawn yet.
+  std::string out;
+  moveToEnd(out);
   if (!onNewRow(shownText_)) out += "\r\n";
   // In columns, down each column first, as a shell lists them.
   std::size_t width = 0;
@@ -392,6 +405,7 @@ void LineEditor::listChoices(const std::vector<std::string>& choices) {
     out += "\r\n";
   }
   showPromptAgain(out);
+  pending_ = std::move(out);
 }
 
 void LineEditor::showPromptAgain(std::string& out) {

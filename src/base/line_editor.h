@@ -150,6 +150,8 @@ class LineEditor {
   std::string newLine_;       ///< the line being typed while an earlier one is shown
   std::string killed_;        ///< the text last killed, for Ctrl-Y
   bool lastWasTab_ = false;
+  bool lastWasKill_ = false;  ///< the key before killed text: a kill now adds to it
+  bool killedNow_ = false;
 
   std::string pending_;          ///< drawing not yet handed out
   std::string shownText_;        ///< the answer as it is on the screen
