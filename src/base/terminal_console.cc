@@ -175,7 +175,11 @@ TerminalConsole::TerminalConsole() {
   const char* noColour = std::getenv("NO_COLOR");
   coloursOn_ = outputIsTerminal_ && (noColour == nullptr || noColour[0] == '\0');
   if (inputIsTerminal_ && ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0) gHaveSavedTermios = 1;
-  lineEditing_ = gHaveSavedTermios && outputIsTerminal_;
+  // A terminal that cannot move its cursor (TERM=dumb, an editor's shell window) keeps its
+  // own line input.
+  const char* term = std::getenv("TERM");
+  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+  lineEditing_ = gHaveSavedTermios && outputIsTerminal_ && !dumb;
   if (lineEditing_) {
     const cc_t* cc = gSavedTermios.c_cc;
     specialKeys_ = {cc[VERASE], cc[VKILL], cc[VWERASE], cc[VEOF], cc[VINTR], cc[VQUIT], cc[VSUSP]};

@@ -15,11 +15,12 @@
 //   prompt it ends the program.
 // - The keyboard is polled at most every few milliseconds (a cheap clock read decides), so
 //   that the key test costs next to nothing per record and ESC still acts at once.
-// - When standard input and standard output are both terminals, the prompts read their answers
-//   through the line editor (line_editor.h): editing keys, the earlier answers of the same kind
-//   of prompt on Up and Down, Tab completion at the path prompts. The command lines are kept
-//   in the history file from one run to the next (history_file.h). Ctrl-C, Ctrl-\ and Ctrl-Z
-//   at a prompt act as they do on the terminal's own line input.
+// - When standard input and standard output are both terminals (and TERM is not "dumb"), the
+//   prompts read their answers through the line editor (line_editor.h): editing keys, the
+//   earlier answers of the same kind of prompt on Up and Down, Tab completion at the path
+//   prompts. The command lines are kept in the history file from one run to the next
+//   (history_file.h). Ctrl-C, Ctrl-\ and Ctrl-Z at a prompt act as they do on the terminal's
+//   own line input.
 #pragma once
 
 #include <termios.h>

@@ -322,5 +322,24 @@ TEST(LineEditingPtyTest, CtrlZAtAPromptKeepsTheAnswerForFg) {
   EXPECT_EQ(program.settings().c_lflag, before.c_lflag);
 }
 
+// A terminal that cannot move its cursor keeps its own line input, as before: the bytes of an
+// arrow key reach the command line.
+TEST(LineEditingPtyTest, ADumbTerminalReadsLinesItself) {
+  Scratch scratch;
+  std::vector<std::string> env = scratch.env();
+  env.push_back("TERM=dumb");
+  PtyProgram program(scratch.dir, {}, env);
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.waitFor(kPath1));
+  program.type("family\r\r\x1b[A\r");
+  ASSERT_TRUE(program.waitFor("DUH . . .   I say 'What?'")) << program.output();
+  ASSERT_TRUE(program.waitFor(kCommand));
+  EXPECT_TRUE(program.waitForKeyMode(false));
+  EXPECT_EQ(program.settings().c_lflag, program.initialSettings().c_lflag);
+  program.type("q\r");
+  EXPECT_EQ(program.waitForExit(), 0);
+  EXPECT_FALSE(scratch.state.exists("tolven"));
+}
+
 }  // namespace
 }  // namespace tolven
