@@ -132,14 +132,15 @@ class LineEditor {
   void showPromptAgain(std::string& out);
   /// True when the cursor after `shown` sits at the start of a row of its own.
   bool onNewRow(const std::string& shown) const;
-  /// The screen position of byte `pos`: columns from the start of the prompt's last row.
+  /// The screen position of byte `pos`, in columns from the start of the row where the answer
+  /// begins (the prompt's last row, or the next one when the prompt filled it).
   std::size_t positionOf(std::size_t pos) const;
   /// Moves the terminal's cursor from screen position `from` to `to`.
   void moveCursor(std::string& out, std::size_t from, std::size_t to);
 
   std::string prompt_;
   std::size_t columns_;
-  std::size_t startColumn_;  ///< where the answer begins on the prompt's row
+  std::size_t startColumn_;  ///< where the answer begins on its first row
   bool startsOnNewRow_;      ///< the prompt filled its row: the answer begins on the next one
   const std::vector<std::string>* history_;
   Completer completer_;
