@@ -165,7 +165,7 @@ void stopEveryWalk(const std::string& key) {
     TempDir dir;
     writePair(dir);
     PtyProgram program(dir);
-    const termios before = program.settings();
+    const termios& before = program.initialSettings();
     startOnPair(program);
 
     const std::size_t from = program.seen();
