@@ -1,8 +1,10 @@
 # Thin wrapper around CMake. `make` builds build/tolven, `make test` builds and runs every
 # test (plain and under AddressSanitizer/UndefinedBehaviorSanitizer), `make run` starts the
-# program on the bundled examples, `make bench` measures every command on generated files
-# (bench/README.md).
+# program on the bundled examples, `make fuzz FUZZ_SECONDS=N` fuzzes it for N seconds,
+# `make bench` measures every command on generated files (bench/README.md).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 
 # `make bench`: the sizes of the generated pairs, the runs of each measurement (the median
 # counts), and the cores its build may use. BENCH_1G=1 adds the 1 GB pair; BENCH_SMOKE=1
@@ -26,7 +28,7 @@ BENCH_BUILD := build-bench
 BENCH_WORK := $(BENCH_BUILD)/work
 MICRO_PAIR := $(if $(filter 10M,$(BENCH_SIZES)),$(BENCH_WORK)/pairs/10M,$(BENCH_WORK)/pairs/$(firstword $(BENCH_SIZES)))
 
-.PHONY: all deps configure tolven build build-asan test run format clean bench
+.PHONY: all deps configure tolven build build-asan test run fuzz format clean bench
 
 all: tolven
 
@@ -52,6 +54,14 @@ test: build build-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer target, built with clang into build-fuzz/, run from the seed corpus.
+fuzz:
+	@scripts/install-deps.sh fuzz
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTOLVEN_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build build-fuzz --target tolven_fuzz -j $(JOBS)
+	scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 run: tolven
 	cd examples && PATH="$(CURDIR)/build:$$PATH" ../build/tolven
 
@@ -74,4 +84,4 @@ bench:
 	  $(MICRO_OPTIONS)
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-fuzz build-bench

@@ -21,9 +21,9 @@ void Console::sayColoured(const char* format, ...) {
   va_end(args);
 }
 
-void Console::ask(std::string& into, std::size_t maxChars) {
+void Console::ask(std::string& into, std::size_t maxChars, PromptKind kind) {
   flush();
-  if (!readLine(into, maxChars)) endProgram(0);
+  if (!readAnswer(into, maxChars, kind)) endProgram(0);
 }
 
 }  // namespace tolven

@@ -28,6 +28,14 @@ inline constexpr std::size_t kAnswerChars = 19;
 /// The longest path kept at the path prompts.
 inline constexpr std::size_t kPathChars = 4095;
 
+/// The kind of answer a prompt asks for. A console that edits lines keeps the earlier answers
+/// of each kind apart for recall, and completes file names at the path prompts.
+enum class PromptKind {
+  kAnswer,   ///< a short answer to a question
+  kCommand,  ///< a line at the command prompt
+  kPath,     ///< the path of a working file
+};
+
 /// The spinner that shows that a long command is working; drawn by checkAbort.
 struct Spinner {
   std::time_t lastSecond = 0;  ///< when it last moved; 0 before the first call
@@ -56,6 +64,11 @@ class Console {
   /// Reads one typed line without its line end into `line`, keeping at most `maxChars`
   /// characters (the rest of the line is dropped). False when the input has ended.
   virtual bool readLine(std::string& line, std::size_t maxChars) = 0;
+  /// As readLine, for a prompt of the given kind. A console that edits lines on a terminal
+  /// lets the user edit, recall and complete the answer; by default it is readLine.
+  virtual bool readAnswer(std::string& line, std::size_t maxChars, PromptKind) {
+    return readLine(line, maxChars);
+  }
   /// Tells at once whether a key press is waiting; consumes nothing. Called once per record,
   /// it may look at the keyboard itself only every few milliseconds.
   virtual bool keyWaiting() = 0;
@@ -77,9 +90,11 @@ class Console {
   /// Coloured write, printf style.
   void sayColoured(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void colour(int c) { setColour(c); }
-  /// Flushes, then reads an answer line into `into`, at most `maxChars` characters. When the
-  /// input has ended the program ends at once with exit code 0.
-  void ask(std::string& into, std::size_t maxChars = kAnswerChars);
+  /// Flushes, then reads an answer line into `into`, at most `maxChars` characters, for a
+  /// prompt of the kind `kind`. When the input has ended the program ends at once with exit
+  /// code 0.
+  void ask(std::string& into, std::size_t maxChars = kAnswerChars,
+           PromptKind kind = PromptKind::kAnswer);
 
   /// The progress spinner, kept for the whole run.
   Spinner spinner;

@@ -51,6 +51,8 @@ class OutputFile {
 
   /// Writes go through a buffer of 64 KiB: the file gets them a full buffer at a time.
   void write(std::string_view text) {
+    // An empty text may have no bytes at all behind it, which memcpy must not be given.
+    if (text.empty()) return;
     if (text.size() <= kBufferSize - used_) {
       std::memcpy(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace tolven {
@@ -66,9 +67,8 @@ std::optional<std::string> matchEntry(const std::string& dir, const std::string&
   return candidates.front();
 }
 
-}  // namespace
-
-std::optional<std::string> resolvePath(const std::string& typed) {
+// The typed path looked up as it stands, its components matched without regard to case.
+std::optional<std::string> resolveAsTyped(const std::string& typed) {
   std::string slashed = typed;
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   if (slashed.empty()) return std::nullopt;
@@ -83,6 +83,30 @@ std::optional<std::string> resolvePath(const std::string& typed) {
     dir += *entry;
   }
   return dir;
+}
+
+}  // namespace
+
+std::optional<std::string> resolvePath(const std::string& typed) {
+  if (std::optional<std::string> found = resolveAsTyped(typed)) return found;
+  if (const std::optional<std::string> expanded = withHomeDirectory(typed)) {
+    return resolveAsTyped(*expanded);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> homeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return std::nullopt;
+  return std::string(home);
+}
+
+std::optional<std::string> withHomeDirectory(const std::string& typed) {
+  if (typed.empty() || typed[0] != '~') return std::nullopt;
+  if (typed.size() > 1 && typed[1] != '/' && typed[1] != '\\') return std::nullopt;
+  const std::optional<std::string> home = homeDirectory();
+  if (!home) return std::nullopt;
+  return *home + typed.substr(1);
 }
 
 bool isReadableFile(const std::string& path) {

@@ -13,8 +13,17 @@ std::string clockText(std::time_t t);
 
 /// Resolves a typed path on this system: both "/" and "\" separate directories; when the path
 /// does not exist as given, each component is matched against its directory without regard to
-/// case, an exact match preferred. Returns the path to open, or nothing when no file matches.
+/// case, an exact match preferred. When that finds nothing either, a leading "~" ("~" alone,
+/// "~/..." or "~\...") stands for the home directory. Returns the path to open, or nothing
+/// when no file matches.
 std::optional<std::string> resolvePath(const std::string& typed);
+
+/// The home directory (HOME), or nothing when it is not set.
+std::optional<std::string> homeDirectory();
+
+/// `typed` with the home directory in place of a leading "~" ("~" alone, "~/..." or
+/// "~\..."); nothing for any other path or when no home directory is set.
+std::optional<std::string> withHomeDirectory(const std::string& typed);
 
 /// True when `path` names a regular file that can be opened for reading.
 bool isReadableFile(const std::string& path);

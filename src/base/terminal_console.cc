@@ -1,6 +1,7 @@
 #include "base/terminal_console.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/history_file.h"
+#include "base/path_completion.h"
 #include "base/paths.h"
 
 namespace tolven {
@@ -21,8 +24,9 @@ namespace {
 // bring key mode back after a stop. Kept in plain statics because a signal handler may touch
 // nothing else.
 struct termios gSavedTermios;
-struct termios gKeyTermios;
+struct termios gRawTermios;  // the mode to come back to after a stop: key mode or edit mode
 volatile std::sig_atomic_t gHaveSavedTermios = 0;
+volatile std::sig_atomic_t gRawModeOn = 0;    // the terminal is in key mode or edit mode
 volatile std::sig_atomic_t gKeyModeOn = 0;    // a command runs with the terminal in key mode
 volatile std::sig_atomic_t gInterrupted = 0;  // Ctrl-C came while in key mode
 volatile std::sig_atomic_t gColourUsed = 0;
@@ -72,10 +76,10 @@ extern "C" void onInterrupt(int sig) {
   onTerminatingSignal(sig);
 }
 
-// Back to key mode when a command was running in it.
+// Back to key mode when a command was running in it, or to edit mode at a prompt.
 void resumeKeyMode() {
-  if (gKeyModeOn && gHaveSavedTermios && inForeground()) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &gKeyTermios);
+  if (gRawModeOn && gHaveSavedTermios && inForeground()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gRawTermios);
   }
 }
 
@@ -151,6 +155,13 @@ const char* colourEscape(int colour) {
   return kEscapes[colour & 15];
 }
 
+// True when `sig` is ignored, so that a key that sends it does nothing.
+bool signalIgnored(int sig) {
+  struct sigaction current {};
+  return ::sigaction(sig, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+         current.sa_handler == SIG_IGN;
+}
+
 // True for a byte that is shown in caret form on a terminal.
 bool isControlByte(unsigned char c) {
   return (c < 32 && c != '\n' && c != '\r') || c == 127;
@@ -164,6 +175,19 @@ TerminalConsole::TerminalConsole() {
   const char* noColour = std::getenv("NO_COLOR");
   coloursOn_ = outputIsTerminal_ && (noColour == nullptr || noColour[0] == '\0');
   if (inputIsTerminal_ && ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0) gHaveSavedTermios = 1;
+  // A terminal that cannot move its cursor (TERM=dumb, an editor's shell window) keeps its
+  // own line input.
+  const char* term = std::getenv("TERM");
+  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+  lineEditing_ = gHaveSavedTermios && outputIsTerminal_ && !dumb;
+  if (lineEditing_) {
+    const cc_t* cc = gSavedTermios.c_cc;
+    specialKeys_ = {cc[VERASE], cc[VKILL], cc[VWERASE], cc[VEOF], cc[VINTR], cc[VQUIT], cc[VSUSP]};
+    if ((gSavedTermios.c_lflag & ISIG) == 0) {
+      specialKeys_.interrupt = specialKeys_.quit = specialKeys_.suspend = 0;
+    }
+    echoControl_ = (gSavedTermios.c_lflag & (ECHO | ECHOCTL)) == (ECHO | ECHOCTL);
+  }
   std::atexit(restoreTerminal);
   installSignalHandlers();
 }
@@ -227,9 +251,44 @@ void TerminalConsole::writePlain(std::string_view text) {
 }
 
 void TerminalConsole::flush() {
+  if (lineEditing_) followScreenLine(out_);
+  writeOut(out_);
+  out_.clear();
+}
+
+void TerminalConsole::followScreenLine(std::string_view sent) {
+  // The cursor's line starts after the last line end, carriage return or cursor-home; the
+  // colour escape sent last before that start is the colour in force there.
+  std::size_t start = 0;
+  bool newLine = false;
+  for (std::size_t k = 0; k < sent.size(); ++k) {
+    if (sent[k] == '\n' || sent[k] == '\r') {
+      start = k + 1;
+      newLine = true;
+      lineColour_ = sentColour_;
+    } else if (sent[k] == '\x1b' && sent.substr(k).starts_with("\x1b[")) {
+      std::size_t end = k + 2;
+      while (end < sent.size() && (sent[end] < 0x40 || sent[end] > 0x7e)) ++end;
+      if (end >= sent.size()) break;
+      if (sent[end] == 'm') sentColour_ = std::string(sent.substr(k, end + 1 - k));
+      if (sent[end] == 'H') {
+        start = end + 1;
+        newLine = true;
+        lineColour_ = sentColour_;
+      }
+      k = end;
+    }
+  }
+  if (newLine) screenLine_.clear();
+  screenLine_.append(sent.substr(start));
+  // A line this long is no prompt line; only its end is kept.
+  if (screenLine_.size() > 65536) screenLine_.erase(0, screenLine_.size() - 65536);
+}
+
+void TerminalConsole::writeOut(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < out_.size() && !outputBroken_) {
-    const ssize_t n = ::write(STDOUT_FILENO, out_.data() + done, out_.size() - done);
+  while (done < bytes.size() && !outputBroken_) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -244,7 +303,6 @@ void TerminalConsole::flush() {
       outputBroken_ = true;
     }
   }
-  out_.clear();
 }
 
 void TerminalConsole::enterKeyMode() {
@@ -253,11 +311,12 @@ void TerminalConsole::enterKeyMode() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  gKeyTermios = raw;
+  gRawTermios = raw;
   gInterrupted = 0;
-  // The handlers read gKeyTermios only once they see gKeyModeOn.
+  // The handlers read gRawTermios only once they see gRawModeOn.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   gKeyModeOn = 1;
+  gRawModeOn = 1;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   keyMode_ = true;
 }
@@ -265,6 +324,7 @@ void TerminalConsole::enterKeyMode() {
 void TerminalConsole::leaveKeyMode() {
   if (!keyMode_) return;
   gKeyModeOn = 0;
+  gRawModeOn = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
   gInterrupted = 0;
   keyMode_ = false;
@@ -300,6 +360,10 @@ int TerminalConsole::nextByte() {
 }
 
 bool TerminalConsole::readLine(std::string& line, std::size_t maxChars) {
+  return readAnswer(line, maxChars, PromptKind::kAnswer);
+}
+
+bool TerminalConsole::readPlainLine(std::string& line, std::size_t maxChars) {
   leaveKeyMode();
   flush();
   line.clear();
@@ -315,6 +379,126 @@ bool TerminalConsole::readLine(std::string& line, std::size_t maxChars) {
     if (line.size() < maxChars) line += static_cast<char>(c);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void TerminalConsole::enterEditMode() {
+  struct termios raw = gSavedTermios;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  gRawTermios = raw;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gRawModeOn = 1;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void TerminalConsole::leaveEditMode() {
+  gRawModeOn = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
+}
+
+int TerminalConsole::editorByte(int millis) {
+  if (inPos_ < in_.size()) return nextByte();
+  if (inputEnded_) return -1;
+  struct pollfd p {
+    STDIN_FILENO, POLLIN, 0
+  };
+  for (;;) {
+    const int ready = ::poll(&p, 1, millis);
+    if (ready > 0) return nextByte();
+    // A signal (a stop and continue, say) does not end the wait for a key.
+    if (ready < 0 && errno == EINTR && millis < 0) continue;
+    return -1;
+  }
+}
+
+std::vector<std::string>& TerminalConsole::historyOf(PromptKind kind) {
+  std::vector<std::string>& history = histories_[static_cast<std::size_t>(kind)];
+  if (kind == PromptKind::kCommand && !historyRead_) {
+    historyRead_ = true;
+    historyPath_ = historyFilePath();
+    if (historyPath_) history = readHistoryFile(*historyPath_);
+  }
+  return history;
+}
+
+void TerminalConsole::remember(PromptKind kind, const std::string& answer) {
+  std::vector<std::string>& history = historyOf(kind);
+  if (answer.empty() || (!history.empty() && history.back() == answer)) return;
+  history.push_back(answer);
+  if (history.size() > kHistoryLines) history.erase(history.begin());
+  if (kind == PromptKind::kCommand && historyPath_) appendToHistoryFile(*historyPath_, answer);
+}
+
+void TerminalConsole::signalFromKey(LineEditor& editor, EditAction action) {
+  const int sig = action == EditAction::kInterrupt ? SIGINT
+                  : action == EditAction::kQuit    ? SIGQUIT
+                                                   : SIGTSTP;
+  if (signalIgnored(sig)) return;
+  const unsigned char key = action == EditAction::kInterrupt ? specialKeys_.interrupt
+                            : action == EditAction::kQuit    ? specialKeys_.quit
+                                                             : specialKeys_.suspend;
+  // As the terminal shows it: the key in caret form after the answer.
+  std::string out;
+  editor.moveToEnd(out);
+  if (echoControl_) {
+    out += '^';
+    out += key == 127 ? '?' : static_cast<char>((key & 31) + 64);
+  }
+  writeOut(out);
+  leaveEditMode();
+  ::raise(sig);
+  // Continued after a stop (or the signal was handled without ending the program): the
+  // screen may have changed meanwhile, so the prompt and the answer are shown again.
+  enterEditMode();
+  out.clear();
+  editor.redrawLine(out);
+  writeOut(out);
+}
+
+bool TerminalConsole::readAnswer(std::string& line, std::size_t maxChars, PromptKind kind) {
+  if (!lineEditing_) return readPlainLine(line, maxChars);
+  leaveKeyMode();
+  flush();
+  const std::vector<std::string>& history = historyOf(kind);
+  winsize size{};
+  const std::size_t columns =
+      ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  LineEditor editor((coloursOn_ ? lineColour_ : std::string()) + screenLine_, columns, &history,
+                    kind == PromptKind::kPath ? Completer(completePath) : Completer());
+  enterEditMode();
+  const NextByte next = [this](int millis) { return editorByte(millis); };
+  LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
+  std::string out;
+  while (outcome == LineEditor::Outcome::kEditing) {
+    // Drawn once the keys typed so far are used up: a pasted text is drawn once.
+    if (inPos_ >= in_.size()) {
+      editor.draw(out);
+      writeOut(out);
+      out.clear();
+    }
+    const EditKey key = readEditKey(next, specialKeys_);
+    if (key.action == EditAction::kInterrupt || key.action == EditAction::kQuit ||
+        key.action == EditAction::kSuspend) {
+      signalFromKey(editor, key.action);
+      continue;
+    }
+    outcome = editor.apply(key);
+  }
+  if (outcome == LineEditor::Outcome::kAccepted) {
+    editor.finish(out);
+    screenLine_.clear();
+    lineColour_ = sentColour_;
+  } else {
+    editor.draw(out);
+    screenLine_ += editor.text();
+  }
+  writeOut(out);
+  leaveEditMode();
+  if (outcome == LineEditor::Outcome::kEnded) return false;
+  line = editor.text().substr(0, maxChars);
+  remember(kind, line);
   return true;
 }
 

@@ -15,14 +15,24 @@
 //   prompt it ends the program.
 // - The keyboard is polled at most every few milliseconds (a cheap clock read decides), so
 //   that the key test costs next to nothing per record and ESC still acts at once.
+// - When standard input and standard output are both terminals (and TERM is not "dumb"), the
+//   prompts read their answers through the line editor (line_editor.h): editing keys, the
+//   earlier answers of the same kind of prompt on Up and Down, Tab completion at the path
+//   prompts. The command lines are kept in the history file from one run to the next
+//   (history_file.h). Ctrl-C, Ctrl-\ and Ctrl-Z at a prompt act as they do on the terminal's
+//   own line input.
 #pragma once
 
 #include <termios.h>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
+#include "base/line_editor.h"
 
 namespace tolven {
 
@@ -41,6 +51,7 @@ class TerminalConsole : public Console {
   bool interactive() const override { return outputIsTerminal_; }
 
   bool readLine(std::string& line, std::size_t maxChars) override;
+  bool readAnswer(std::string& line, std::size_t maxChars, PromptKind kind) override;
   bool keyWaiting() override;
   int readKey() override;
 
@@ -54,13 +65,35 @@ class TerminalConsole : public Console {
   void enterKeyMode();
   /// Back to ordinary line input with echo and editing.
   void leaveKeyMode();
+  /// Reads a line as it comes, without the line editor.
+  bool readPlainLine(std::string& line, std::size_t maxChars);
+  /// The terminal's mode while an answer is edited: no echo, no line editing, no signal keys,
+  /// reads wait for a byte.
+  void enterEditMode();
+  void leaveEditMode();
   /// Waits up to `millis` for input; true when a byte can be read.
   bool inputReady(int millis);
   /// Reads one byte of input; -1 at its end.
   int nextByte();
+  /// The next byte for the line editor, waiting at most `millis` (for ever when negative); -1
+  /// when none came in time or the input has ended.
+  int editorByte(int millis);
+  /// Ctrl-C, Ctrl-\ or Ctrl-Z typed at a prompt: echoed as the terminal would, then the
+  /// signal, with the terminal in line mode; after a stop the prompt and the answer are shown
+  /// again.
+  void signalFromKey(LineEditor& editor, EditAction action);
+  /// The earlier answers of a kind of prompt; the command history is read from its file first.
+  std::vector<std::string>& historyOf(PromptKind kind);
+  /// Keeps an answer for recall, a command line in the history file as well.
+  void remember(PromptKind kind, const std::string& answer);
   void emitColour(int colour);
   /// Adds text to the output, control bytes in caret form when the output is a terminal.
   void addText(std::string_view text);
+  /// Writes bytes to standard output as they are.
+  void writeOut(std::string_view bytes);
+  /// Follows the line that the cursor is on, for the line editor: what was sent since its
+  /// start, and the colour escape in force there.
+  void followScreenLine(std::string_view sent);
 
   bool inputIsTerminal_ = false;   ///< standard input is a terminal
   bool outputIsTerminal_ = false;  ///< standard output is a terminal
@@ -68,6 +101,15 @@ class TerminalConsole : public Console {
   bool keyMode_ = false;           ///< the terminal is in key mode now
   bool inputEnded_ = false;        ///< standard input has reached its end
   bool outputBroken_ = false;      ///< a write to standard output failed: nothing more is sent
+  bool lineEditing_ = false;       ///< answers are read through the line editor
+  bool echoControl_ = false;       ///< the terminal echoes control characters as "^C"
+  SpecialKeys specialKeys_;        ///< the terminal's own erase, kill, interrupt... characters
+  std::string screenLine_;         ///< what was sent since the start of the cursor's line
+  std::string lineColour_;         ///< the colour escape in force at that line's start
+  std::string sentColour_;         ///< the colour escape sent last
+  std::array<std::vector<std::string>, 3> histories_;   ///< earlier answers by PromptKind
+  bool historyRead_ = false;                            ///< the history file has been read
+  std::optional<std::string> historyPath_;              ///< where command lines are kept
   std::int64_t lastPollMs_ = -(std::int64_t{1} << 40);  ///< when the keyboard was last polled
   int colour_ = kLightGrey;                             ///< colour of the next coloured write
   int screenColour_ = kLightGrey;                       ///< colour last sent to the terminal

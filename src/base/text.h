@@ -9,7 +9,7 @@
 namespace tolven {
 
 /// printf into a std::string.
-std::string vstrFormat(const char* format, va_list args);
+std::string vstrFormat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 std::string strFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// The character upper-cased when it is an ASCII letter; any other character as it is.

@@ -40,12 +40,16 @@ Shown showRecord(Console& console, const GedFileSlot& slot, const std::string& t
       if (choice == 'N') return Shown::kDone;
     }
     console.colour(contains(shown, target) ? kYellow : kLightGrey);
+    // The line goes out byte for byte: a NUL byte inside it must not cut off the rest.
     if (k == 0) {
-      console.sayColoured("%-40s ", shown.c_str());
+      if (shown.size() < 40) shown.append(40 - shown.size(), ' ');
+      shown += ' ';
+      console.writeColoured(shown);
       console.colour(kLightGreen);
       console.sayColoured("%s\n\r", slot.displayName.c_str());
     } else {
-      console.sayColoured("%s\n\r", shown.c_str());
+      shown += "\n\r";
+      console.writeColoured(shown);
     }
   }
   return Shown::kDone;

@@ -165,7 +165,7 @@ void commandLoop(Session& session) {
     console.sayColoured("\nEnter command: ");
 
     std::string& line = session.commandText;
-    console.ask(line);
+    console.ask(line, kAnswerChars, PromptKind::kCommand);
     if (line.empty() || line[0] == 'q' || line[0] == 'Q') endProgram(0);
 
     session.currentSlot = 0;

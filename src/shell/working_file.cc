@@ -29,7 +29,7 @@ int enterWorkingFile(Session& session, int slotIndex) {
     console.say(slotIndex == 0 ? "1. Enter path to the newest .GED or ?: "
                                : "2. Enter path to the oldest .GED or ?: ");
     std::string typed;
-    console.ask(typed, kPathChars);
+    console.ask(typed, kPathChars, PromptKind::kPath);
     if (typed == "q") return 0;
     if (slotIndex == 0 && typed.empty()) return 0;
     if (!typed.empty() && typed[0] == '?') {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,18 @@ int inputFile(std::string_view text) {
   return fd;
 }
 
+// The high-water mark of the resident memory of process `pid` (VmHWM) in KiB, or 0 when it
+// cannot be read. It belongs to the program once the program has printed anything: before its
+// exec, the forked child still counts the memory of the test process.
+long residentPeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
 // Runs the program with `in` as its standard input. When `feed` is the write end of that
 // input, the pieces are written to it one by one, `pauseMs` apart, the first at once, and it is
 // closed after the last.
@@ -69,16 +82,19 @@ RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<s
 
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(out[1], STDERR_FILENO);
-    ::execve(binary.c_str(), argv, envp.data());
-    ::_exit(127);
-  }
+  // Spawned rather than forked: a fork copies the page tables of the test process, which is
+  // slow for a large one (the sanitized builds), and the program's memory is then measured
+  // from its own start.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  ::posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + binary);
   ::close(in);
   ::close(out[1]);
 
@@ -88,6 +104,7 @@ RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<s
   std::size_t piece = 0;
   char buffer[65536];
   for (;;) {
+    if (!result.output.empty()) result.peakRssKb = std::max(result.peakRssKb, residentPeakKb(pid));
     if (feed >= 0 && Clock::now() >= nextPiece) {
       // A program that has ended early must not take the test down with SIGPIPE.
       struct sigaction ignore = {};

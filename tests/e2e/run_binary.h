@@ -16,6 +16,9 @@ struct RunResult {
   std::string output;     ///< standard output and standard error, interleaved as written
   int exitCode = -1;      ///< the exit code, or 128 plus the signal that ended the program
   bool timedOut = false;  ///< the program was killed for taking too long
+  /// The largest resident memory of the program in KiB, as last seen while it ran: exact for
+  /// a run that waits at a prompt after its work (runTolvenPaced with a last pause).
+  long peakRssKb = 0;
 };
 
 /// The environment a test gives the program: TZ=UTC, PATH=/usr/bin:/bin and the sanitizer

@@ -32,6 +32,7 @@ class PtyProgram {
     size.ws_row = 25;
     size.ws_col = 80;
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    initial_ = settings();
     std::vector<std::string> env = tolvenEnvironment({"TERM=xterm"});
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -90,6 +91,10 @@ class PtyProgram {
     return t;
   }
 
+  /// The terminal's settings before the program started (it may change them at once, at its
+  /// first prompt).
+  const termios& initialSettings() const { return initial_; }
+
   /// Waits for the program to end; its exit code, or -1 when it does not end within `millis`.
   int waitForExit(int millis = 5000) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
@@ -121,6 +126,7 @@ class PtyProgram {
 
   int master_ = -1;
   int slave_ = -1;
+  termios initial_{};
   pid_t pid_ = -1;
   bool ended_ = false;
   std::string output_;
@@ -150,7 +156,7 @@ TEST(PtyTest, EscStopsAWalkAndArrowKeysDoNot) {
   dir.write("small.ged", "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Jones/\n0 TRLR\n");
   PtyProgram program(dir);
   ASSERT_TRUE(program.started());
-  const termios before = program.settings();
+  const termios before = program.initialSettings();
   ASSERT_EQ(before.c_lflag & kLineModeFlags, kLineModeFlags);
 
   ASSERT_TRUE(program.waitFor("1. Enter path to the newest .GED or ?: "));
@@ -167,8 +173,13 @@ TEST(PtyTest, EscStopsAWalkAndArrowKeysDoNot) {
   ASSERT_TRUE(program.waitFor("Enter command: ")) << program.since(from);
   EXPECT_EQ(program.since(from).find("not found"), std::string::npos) << program.since(from);
 
-  // Back at the prompt the terminal reads lines with echo again.
-  auto lineMode = [&] { return (program.settings().c_lflag & kLineModeFlags) == kLineModeFlags; };
+  // Back at the prompt the terminal reads lines again: in line mode with echo, or in the line
+  // editor's mode (no echo, reads wait for a key).
+  auto lineMode = [&] {
+    const termios t = program.settings();
+    return (t.c_lflag & kLineModeFlags) == kLineModeFlags ||
+           ((t.c_lflag & kLineModeFlags) == 0 && t.c_cc[VMIN] > 0);
+  };
   const auto deadline = Clock::now() + std::chrono::seconds(2);
   while (!lineMode() && Clock::now() < deadline) ::usleep(10000);
   EXPECT_TRUE(lineMode());

@@ -80,7 +80,7 @@ TEST(TerminalTest, EndingSignalsLeaveTheTerminalAsItWas) {
     linkLargePair(dir);
     PtyProgram program(dir);
     ASSERT_TRUE(program.started());
-    const termios before = program.settings();
+    const termios before = program.initialSettings();
     ASSERT_TRUE(openPair(program, "big", "copy"));
     if (c.duringWalk) {
       program.type("SNOSUCHTEXT\n");
@@ -101,7 +101,7 @@ TEST(TerminalTest, SignalsIgnoredAtStartStayIgnoredAndSigpipeIsIgnored) {
   linkLargePair(dir);
   PtyProgram program(dir, {SIGUSR1, SIGTERM});
   ASSERT_TRUE(program.started());
-  const termios before = program.settings();
+  const termios before = program.initialSettings();
   ASSERT_TRUE(openPair(program, "big", "copy"));
   program.type("SNOSUCHTEXT\n");
   ASSERT_TRUE(program.waitForKeyMode(true));
@@ -118,7 +118,7 @@ TEST(TerminalTest, CtrlZRestoresTheTerminalAndEscStillStopsTheCommandAfterFg) {
   linkLargePair(dir);
   PtyProgram program(dir);
   ASSERT_TRUE(program.started());
-  const termios before = program.settings();
+  const termios before = program.initialSettings();
   ASSERT_TRUE(openPair(program, "big", "copy"));
   const std::size_t from = program.seen();
   program.type("SNOSUCHTEXT\n");
@@ -148,7 +148,7 @@ TEST(TerminalTest, CtrlCStopsACommandAsEscDoes) {
   linkLargePair(dir);
   PtyProgram program(dir);
   ASSERT_TRUE(program.started());
-  const termios before = program.settings();
+  const termios before = program.initialSettings();
   ASSERT_TRUE(openPair(program, "big", "copy"));
   const std::size_t from = program.seen();
   // The first new numbers typed: the comparison walks at once, and finds nothing new.

@@ -31,14 +31,18 @@ char processState(pid_t pid) {
 
 }  // namespace
 
-PtyProgram::PtyProgram(const TempDir& dir, const std::vector<int>& ignoredSignals) {
+PtyProgram::PtyProgram(const TempDir& dir, const std::vector<int>& ignoredSignals,
+                       const std::vector<std::string>& extraEnv) {
   winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+  initial_ = settings();
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return;
-  std::vector<std::string> env = e2e::tolvenEnvironment({"TERM=xterm"});
+  std::vector<std::string> extra = {"TERM=xterm"};
+  extra.insert(extra.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<std::string> env = e2e::tolvenEnvironment(extra);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -122,14 +126,28 @@ void PtyProgram::setSettings(const termios& settings) {
 }
 
 bool PtyProgram::inKeyMode() const {
-  return (settings().c_lflag & (ICANON | ECHO)) == 0;
+  const termios t = settings();
+  return (t.c_lflag & (ICANON | ECHO)) == 0 && t.c_cc[VMIN] == 0;
 }
 
 bool PtyProgram::waitForKeyMode(bool on, int millis) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
   for (;;) {
-    const tcflag_t flags = settings().c_lflag & (ICANON | ECHO);
-    if (on ? flags == 0 : flags == (ICANON | ECHO)) return true;
+    const termios t = settings();
+    const tcflag_t flags = t.c_lflag & (ICANON | ECHO);
+    const bool keyMode = flags == 0 && t.c_cc[VMIN] == 0;
+    const bool readsLines = flags == (ICANON | ECHO) || (flags == 0 && t.c_cc[VMIN] > 0);
+    if (on ? keyMode : readsLines) return true;
+    if (Clock::now() >= deadline) return false;
+    pump(1);
+  }
+}
+
+bool PtyProgram::waitForEditing(int millis) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
+  for (;;) {
+    const termios t = settings();
+    if ((t.c_lflag & (ICANON | ECHO)) == 0 && t.c_cc[VMIN] > 0) return true;
     if (Clock::now() >= deadline) return false;
     pump(1);
   }

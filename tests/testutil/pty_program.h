@@ -18,9 +18,11 @@ namespace tolven::testutil {
 
 class PtyProgram {
  public:
-  /// Starts TOLVEN_BINARY in `dir` with TERM=xterm; `ignoredSignals` are set to be ignored
-  /// before it starts (as nohup or a background job leave them).
-  explicit PtyProgram(const TempDir& dir, const std::vector<int>& ignoredSignals = {});
+  /// Starts TOLVEN_BINARY in `dir` with TERM=xterm and the entries "NAME=value" of `extraEnv`
+  /// in its environment; `ignoredSignals` are set to be ignored before it starts (as nohup or
+  /// a background job leave them).
+  explicit PtyProgram(const TempDir& dir, const std::vector<int>& ignoredSignals = {},
+                      const std::vector<std::string>& extraEnv = {});
   ~PtyProgram();
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
@@ -44,11 +46,20 @@ class PtyProgram {
 
   /// The terminal's settings now.
   termios settings() const;
+  /// The terminal's settings before the program started (it may change them at once, at its
+  /// first prompt).
+  const termios& initialSettings() const { return initial_; }
   void setSettings(const termios& settings);
-  /// True when the terminal reads keys one by one without echo (the program's key mode).
+  /// True when the terminal reads keys one by one without echo, and reads never wait (the
+  /// program's key mode while a command runs).
   bool inKeyMode() const;
-  /// Waits until the terminal is in key mode (`on`) or in line mode with echo (not `on`).
+  /// Waits until the terminal is in key mode (`on`), or reads lines (not `on`): in line mode
+  /// with echo, or in the line editor's mode at a prompt (no echo, reads wait for a key).
   bool waitForKeyMode(bool on, int millis = 10000);
+  /// Waits until the terminal is in the line editor's mode (no echo, reads wait for a key):
+  /// the program reads an answer at a prompt, and what is typed now is not echoed by the
+  /// terminal itself.
+  bool waitForEditing(int millis = 10000);
   /// Waits until the program is stopped (by Ctrl-Z, say).
   bool waitUntilStopped(int millis = 10000);
 
@@ -62,6 +73,7 @@ class PtyProgram {
 
   int master_ = -1;
   int slave_ = -1;
+  termios initial_{};
   pid_t shell_ = -1;  // the session leader that waits for the program
   pid_t pid_ = -1;
   bool ended_ = false;

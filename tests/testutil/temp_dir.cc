@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace tolven::testutil {
@@ -43,7 +42,13 @@ std::string TempDir::makeDir(std::string_view name) const {
 
 std::string TempDir::read(std::string_view name) const {
   std::ifstream in(fs::path(path_) / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Block by block: a byte-wise read is slow on files of megabytes in unoptimised builds.
+  std::string bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
 }
 
 bool TempDir::exists(std::string_view name) const {

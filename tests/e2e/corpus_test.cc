@@ -1,0 +1,166 @@
+// Every file of the shared corpus of real GEDCOM files (from many programs, encodings and line
+// ends, with their faults) through every row of the command table: each run ends by itself in
+// time, with exit code 0 (or 1 with the message for a record of more than 350 lines), without
+// a sanitizer report, writes nothing but its own output files, and leaves its inputs as they
+// were. One test per corpus folder, so that ctest runs the folders side by side.
+//
+// The corpus lies beside the source tree, in ../shared/corpus (TOLVEN_CORPUS names another
+// folder). Where it is absent the check says so and is skipped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.h"
+#include "testutil/command_scripts.h"
+
+namespace tolven::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::CommandScript;
+using testutil::commandScripts;
+using testutil::SecondFile;
+
+constexpr int kRunBoundMs = 20000;
+const char* const kTopFolder = "top";
+
+fs::path corpusRoot() {
+  if (const char* dir = std::getenv("TOLVEN_CORPUS"); dir != nullptr && dir[0] != '\0') return dir;
+  return fs::path(TOLVEN_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+// Every regular file of the corpus but its description, sorted by path.
+std::vector<fs::path> corpusFiles(const fs::path& root) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+    if (!entry.is_regular_file(error)) continue;
+    if (entry.path().filename() == "MANIFEST.md") continue;
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The folder of the corpus that holds `file`, as a test name: the first directory below the
+// root, or kTopFolder for a file at the root itself.
+std::string folderOf(const fs::path& root, const fs::path& file) {
+  const fs::path relative = fs::relative(file, root);
+  if (std::distance(relative.begin(), relative.end()) < 2) return kTopFolder;
+  std::string name = relative.begin()->string();
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+// One entry per folder; one entry "absent" when there is no corpus, for a test that says so.
+std::vector<std::string> corpusFolders() {
+  const fs::path root = corpusRoot();
+  std::vector<std::string> folders;
+  for (const fs::path& file : corpusFiles(root)) folders.push_back(folderOf(root, file));
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  if (folders.empty()) folders.push_back("absent");
+  return folders;
+}
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes;
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
+}
+
+// The first line of a sanitizer's report in `output`, or an empty text when there is none.
+std::string sanitizerReport(const std::string& output) {
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                           "SUMMARY: UndefinedBehaviorSanitizer", "SUMMARY: AddressSanitizer"}) {
+    const std::size_t at = output.find(mark);
+    if (at == std::string::npos) continue;
+    const std::size_t start = output.rfind('\n', at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return output.substr(from, output.find('\n', at) - from);
+  }
+  return "";
+}
+
+std::string tail(const std::string& text, std::size_t n = 1500) {
+  return text.size() <= n ? text : "..." + text.substr(text.size() - n);
+}
+
+// Runs one row on `file1` (and `file2` where the row has a second file) in a scratch
+// directory and checks how the run ended.
+void runRow(const CommandScript& row, const std::string& file1, const std::string& file2) {
+  TempDir dir;
+  dir.write("tolven.txt", "manual\n");
+  dir.write("a.ged", file1);
+  std::vector<std::string> inputs = {"a.ged"};
+  std::string typed = "a.ged\n";
+  const std::string& second = row.second == SecondFile::kOther ? file2 : file1;
+  if (row.second == SecondFile::kSame) {
+    typed += "\n";
+  } else {
+    dir.write("b.ged", second);
+    inputs.push_back("b.ged");
+    typed += "b.ged\n";
+  }
+  if (second.size() > file1.size()) typed += "y\n";
+  for (const std::string& line : row.lines) typed += line + "\n";
+
+  const WatchedRun watched = runWatched(dir, typed, {}, kRunBoundMs);
+  const RunResult& run = watched.run;
+  EXPECT_FALSE(run.timedOut) << "no end within " << kRunBoundMs << " ms:\n" << tail(run.output);
+  EXPECT_EQ(sanitizerReport(run.output), "") << tail(run.output, 6000);
+  const bool tooLong =
+      run.exitCode == 1 && run.output.find("more than 350 lines") != std::string::npos;
+  EXPECT_TRUE(run.exitCode == 0 || tooLong) << "exit code " << run.exitCode << ":\n"
+                                            << tail(run.output);
+  EXPECT_TRUE(watched.leftAlone(inputs)) << "an input file was changed";
+  for (const std::string& name : watched.created) {
+    EXPECT_TRUE(name.starts_with("tlv.")) << "the run wrote " << name;
+  }
+}
+
+class CorpusTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusTest, EveryCommandEndsCleanlyOnEveryFile) {
+  const fs::path root = corpusRoot();
+  if (!fs::is_directory(root)) {
+    GTEST_SKIP() << "No GEDCOM corpus at " << root.string() << ": the corpus check is skipped";
+  }
+  const std::vector<fs::path> files = corpusFiles(root);
+  if (files.empty()) GTEST_SKIP() << "The corpus at " << root.string() << " holds no file";
+  std::size_t checked = 0;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (folderOf(root, files[k]) != GetParam()) continue;
+    // File 2 of the rows with another file: the next file of the corpus.
+    const std::string file1 = bytesOf(files[k]);
+    const std::string file2 = bytesOf(files[(k + 1) % files.size()]);
+    for (const CommandScript& row : commandScripts()) {
+      SCOPED_TRACE(fs::relative(files[k], root).string() + ", " + row.name);
+      runRow(row, file1, file2);
+    }
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "No file of folder " << GetParam() << " in the corpus now";
+}
+
+std::string folderName(const ::testing::TestParamInfo<std::string>& folder) {
+  return folder.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CorpusTest, ::testing::ValuesIn(corpusFolders()), folderName);
+
+}  // namespace
+}  // namespace tolven::e2e
