@@ -243,7 +243,11 @@ int run(const Options& o) {
     const Cost loop = measure(o.runs, withFiles({o.lineLoop}), dir, "", "");
     const Cost wc = measure(o.runs, withFiles({"/usr/bin/wc", "-l"}), dir, "", "");
     const Cost cat = measure(o.runs, withFiles({"/bin/cat"}), dir, "", "");
-    const Cost diff = measure(o.runs, {"/usr/bin/diff", oldFile, newFile}, dir, "", "");
+    // GNU diff takes more than ten minutes for each run on the 1 GB pair (its time grows with
+    // the size times the differences): it runs on the smaller pairs only.
+    const bool withDiff = newBytes < 500e6;
+    const Cost diff =
+        withDiff ? measure(o.runs, {"/usr/bin/diff", oldFile, newFile}, dir, "", "") : Cost{};
     const double loopPerByte = loop.seconds / static_cast<double>(loop.read);
     auto baseline = [&](const std::string& name, const Cost& cost) {
       Row row{name, size, cost, text("%.2f", cost.seconds / (loopPerByte * cost.read)), ""};
@@ -252,8 +256,10 @@ int run(const Options& o) {
     baseline("line loop (old, new, old)", loop);
     baseline("wc -l (old, new, old)", wc);
     baseline("cat > /dev/null (old, new, old)", cat);
-    baseline("diff old new", diff);
-    seconds["diff " + size] = diff.seconds;
+    if (withDiff) {
+      baseline("diff old new", diff);
+      seconds["diff " + size] = diff.seconds;
+    }
 
     for (Command command : commands) {
       if (command.name == "I (last)") command.typed = lastId(newFile, "0 @I") + "\n";
@@ -270,7 +276,7 @@ int run(const Options& o) {
         ++failures;
       }
       Row row{command.name, size, cost, text("%.2f", cost.seconds / (loopPerByte * cost.read)),
-              command.compare ? text("%.2f", cost.seconds / diff.seconds) : ""};
+              command.compare && withDiff ? text("%.2f", cost.seconds / diff.seconds) : ""};
       rows.push_back(row);
       seconds[command.name + " " + size] = cost.seconds;
       peaks[command.name + " " + size] = cost.peakKb;
