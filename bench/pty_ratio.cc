@@ -157,14 +157,23 @@ class Session {
     }
   }
 
-  // Reads output until `text` appears after the previous match.
+  // Reads output until `text` appears after the previous match. Each byte is searched once:
+  // a command that writes megabytes to the screen is not slowed down by its reader.
   void waitFor(std::string_view text, int seconds = 600) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    std::size_t from = seen_;
     for (;;) {
-      const std::size_t at = output_.find(text, seen_);
+      const std::size_t at = output_.find(text, from);
       if (at != std::string::npos) {
         seen_ = at + text.size();
         return;
+      }
+      // The text may begin in the last bytes read; everything before them is done with.
+      from = std::max(seen_, output_.size() > text.size() ? output_.size() - text.size() : 0);
+      if (from > (1u << 20)) {
+        output_.erase(0, from);
+        from = 0;
+        seen_ = 0;
       }
       if (Clock::now() > deadline) throw std::runtime_error("timed out waiting for output");
       pollfd p = {out_, POLLIN, 0};
