@@ -109,6 +109,12 @@ std::optional<std::string> withHomeDirectory(const std::string& typed) {
   return *home + typed.substr(1);
 }
 
+std::optional<std::uint64_t> fileSizeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 bool isReadableFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;

@@ -1,6 +1,7 @@
 // The clock text and the file look-ups that do not need the console.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ std::optional<std::string> homeDirectory();
 /// `typed` with the home directory in place of a leading "~" ("~" alone, "~/..." or
 /// "~\..."); nothing for any other path or when no home directory is set.
 std::optional<std::string> withHomeDirectory(const std::string& typed);
+
+/// The size in bytes of a named file, from its directory entry; nothing when it cannot be
+/// looked up.
+std::optional<std::uint64_t> fileSizeOf(const std::string& path);
 
 /// True when `path` names a regular file that can be opened for reading.
 bool isReadableFile(const std::string& path);

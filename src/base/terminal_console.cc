@@ -541,9 +541,7 @@ std::time_t TerminalConsole::now() {
 }
 
 std::optional<std::uint64_t> TerminalConsole::fileSize(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
+  return fileSizeOf(path);
 }
 
 std::optional<std::string> TerminalConsole::findOnPath(const std::string& name) {

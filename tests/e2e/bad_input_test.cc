@@ -322,33 +322,36 @@ TEST(BadInputTest, NulBytesInsideLinesCutNothing) {
   });
 }
 
-// Every line end is read alike: the same family in each form is searched alike and compares
-// equal to its LF form.
+// The same family with `end` for its line ends: searched as its LF form is, and compared
+// equal to it.
+std::vector<BadInput> lineEndCases(const std::string& end) {
+  const std::string text = family(end);
+  return {
+      {"searched",
+       [text](const TempDir& dir) { dir.write("ends.ged", text); },
+       "ends\n\nSBob\nn\n",
+       {"ends.ged"},
+       0,
+       {"\n" + bobShown("ENDS.GED") + kSearchAgain},
+       {"Unexpected Null line"},
+       {}},
+      {"compared with the LF form",
+       [text](const TempDir& dir) { writePair(dir, text, family()); },
+       kCompare,
+       kPair,
+       0,
+       {compareScreen("3", "2")},
+       {"Unexpected Null line"},
+       [](const TempDir& dir) {
+         EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
+         EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+       }},
+  };
+}
+
+// Every line end is read alike.
 TEST(BadInputTest, EveryLineEndReadsAlike) {
-  for (const char* end : {"\r", "\r\n", "\n\r"}) {
-    const std::string text = family(end);
-    checkAll({
-        {"searched",
-         [&](const TempDir& dir) { dir.write("ends.ged", text); },
-         "ends\n\nSBob\nn\n",
-         {"ends.ged"},
-         0,
-         {"\n" + bobShown("ENDS.GED") + kSearchAgain},
-         {"Unexpected Null line"},
-         {}},
-        {"compared with the LF form",
-         [&](const TempDir& dir) { writePair(dir, text, family()); },
-         kCompare,
-         kPair,
-         0,
-         {compareScreen("3", "2")},
-         {"Unexpected Null line"},
-         [](const TempDir& dir) {
-           EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
-           EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
-         }},
-    });
-  }
+  for (const char* end : {"\r", "\r\n", "\n\r"}) checkAll(lineEndCases(end));
 }
 
 TEST(BadInputTest, BrokenRecordStructure) {
@@ -772,27 +775,7 @@ TEST(BadInputTest, ByteOrderMarkIsNotPartOfTheFirstLine) {
 
 // A run of CRs before an LF is part of that line end.
 TEST(BadInputTest, CrCrLfIsOneLineEnd) {
-  const std::string text = family("\r\r\n");
-  checkAll({
-      {"searched",
-       [&](const TempDir& dir) { dir.write("ends.ged", text); },
-       "ends\n\nSBob\nn\n",
-       {"ends.ged"},
-       0,
-       {"\n" + bobShown("ENDS.GED") + kSearchAgain},
-       {"Unexpected Null line"},
-       {}},
-      {"compared with the LF form",
-       [&](const TempDir& dir) { writePair(dir, text, family()); },
-       kCompare,
-       kPair,
-       0,
-       {compareScreen("3", "2")},
-       {"Unexpected Null line"},
-       [](const TempDir& dir) {
-         EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
-       }},
-  });
+  checkAll(lineEndCases("\r\r\n"));
 }
 
 }  // namespace

@@ -35,9 +35,7 @@ int ScriptedConsole::readKey() {
 }
 
 std::optional<std::uint64_t> ScriptedConsole::fileSize(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
+  return fileSizeOf(path);
 }
 
 std::optional<std::string> ScriptedConsole::findOnPath(const std::string& name) {
