@@ -4,23 +4,15 @@
 
 namespace tolven {
 
-int checkAbort(Console& console) {
-  if (!console.spinner.hidden) spinnerTick(console);
-  if (!console.keyWaiting()) return 0;
+int abortKeyWaiting(Console& console) {
   if (console.readKey() != kEscKey) return 0;
   console.say("Run interupted\n");
   return kEscKey;
 }
 
-void spinnerTick(Console& console) {
+void spinnerMove(Console& console, std::time_t now) {
   static const char kSpinner[] = "-\\|/";
   Spinner& spinner = console.spinner;
-  if (spinner.lastSecond == 0) {
-    spinner.lastSecond = console.now();
-    return;
-  }
-  const std::time_t now = console.now();
-  if (now == spinner.lastSecond) return;
   spinner.lastSecond = now;
   spinner.position = (spinner.position + 1) % 4;
   // The spinner is drawn only for a person watching; piped output stays free of it.

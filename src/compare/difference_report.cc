@@ -18,6 +18,11 @@ constexpr std::string_view kNewSpouseMarker = "  <<== NEW INDIVIDUAL";
 // A line is an event line when its whole text occurs in this list.
 constexpr std::string_view kEventList = "1 BAPL 1 ENDL 1 BURI 1 MARR 1 BIRT 1 CHR  1 DEAT";
 
+// A text's bytes for "%.*s": never a null pointer.
+const char* bytesOf(std::string_view text) {
+  return text.empty() ? "" : text.data();
+}
+
 bool isEventLine(std::string_view line) {
   return contains(kEventList, line);
 }
@@ -59,8 +64,10 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
   for (std::size_t k = start; k < slot.lineCount; ++k) {
     const std::string_view line = slot.line(k);
     char mark = inRange(k) ? '*' : ' ';
+    // The texts are printed with their lengths (and stop at a NUL byte, as a C text does).
+    const std::string_view text = fromChar(line, 3);
     if (!isEventLine(line)) {
-      report.print("%c  %s\n", mark, std::string(fromChar(line, 3)).c_str());
+      report.print("%c  %.*s\n", mark, static_cast<int>(text.size()), bytesOf(text));
       continue;
     }
     // Only lines of the record are looked at: the cells after its end hold old lines.
@@ -68,10 +75,12 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
     const std::string_view after = slot.line(k + 2);
     const bool withPlace = after.starts_with('2');
     if (inRange(k + 1) || (withPlace && inRange(k + 2))) mark = '*';
-    report.print("%c  %-5s %s", mark, std::string(fromChar(line, 3)).c_str(),
-                 std::string(fromChar(next, 8)).c_str());
+    const std::string_view date = fromChar(next, 8);
+    report.print("%c  %-5.*s %.*s", mark, static_cast<int>(text.size()), bytesOf(text),
+                 static_cast<int>(date.size()), bytesOf(date));
     if (withPlace) {
-      report.print("   %s\n", std::string(fromChar(after, 7)).c_str());
+      const std::string_view place = fromChar(after, 7);
+      report.print("   %.*s\n", static_cast<int>(place.size()), bytesOf(place));
       k += 2;
     } else {
       report.write("\n");
