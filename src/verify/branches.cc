@@ -76,12 +76,6 @@ struct Branches {
   std::vector<Individual> people = std::vector<Individual>(1);
   std::vector<FamilyMembers> families;
   std::vector<std::uint32_t> members;
-  /// For each position in `people`, the families (indexes in `families`) that name it:
-  /// familyIndexes[familiesStart[p]] up to familyIndexes[familiesStart[p + 1]].
-  std::vector<std::uint32_t> familiesStart;
-  std::vector<std::uint32_t> familyIndexes;
-  /// One bit per family: it is to be walked in the current or the next pass.
-  std::vector<std::uint64_t> pending;
 
   bool load() { return loadRecord(console, slot, noteLinesRead); }
 };
@@ -188,64 +182,187 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
   }
 }
 
-// After the first pass: which families name each individual, and every family pending.
-void prepareLaterPasses(Branches& run) {
-  std::vector<std::uint32_t>& start = run.familiesStart;
-  start.assign(run.people.size() + 1, 0);
-  for (std::uint32_t at : run.members) ++start[at + 1];
-  for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
-  run.familyIndexes.assign(run.members.size(), 0);
-  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-  for (std::size_t f = 0; f < run.families.size(); ++f) {
-    const FamilyMembers& family = run.families[f];
-    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
-      run.familyIndexes[next[run.members[k]]++] = static_cast<std::uint32_t>(f);
-    }
+// The later passes, in memory and laid out for them. Each member line of a family keeps the
+// rank of its individual itself, so that a walk reads the ranks of a family side by side and
+// a pass reads them in the order in which they lie; an individual named by several lines has
+// its rank in each of them, and lowering it writes every copy. The lines of one individual
+// are linked in a ring (`next`). A pass only compares ranks and copies them, so a rank is kept
+// as its order among all the ranks there are, in 32 bits.
+struct LaterPasses {
+  std::vector<RecordNumber> rankValues;    ///< ascending: the rank of each order
+  std::vector<std::uint32_t> familyRank;   ///< by family: the order of the rank of its number
+  std::vector<std::uint32_t> firstMember;  ///< by family, one more: its first member line
+  /// By member line: the order of the rank of its individual, the next line of its individual
+  /// (itself when there is none), and the family of that next line (`noOther` when it is
+  /// itself).
+  std::vector<std::uint32_t> rank;
+  std::vector<std::uint32_t> next;
+  std::vector<std::uint32_t> nextFamily;
+  /// One bit per family: it names an individual of three families or more, or one twice,
+  /// whose ring the walk follows in full.
+  std::vector<std::uint64_t> ringFamilies;
+  /// One bit per family: it is to be walked in the current or the next pass. The last word
+  /// holds `noOther`, a bit for no family: a walk marks it without asking whether a member
+  /// has another family.
+  std::vector<std::uint64_t> pending;
+  std::uint32_t noOther = 0;
+
+  std::uint32_t orderOf(RecordNumber value) const {
+    return static_cast<std::uint32_t>(
+        std::lower_bound(rankValues.begin(), rankValues.end(), value) - rankValues.begin());
   }
-  run.pending.assign((run.families.size() + 63) / 64, ~std::uint64_t{0});
+};
+
+void setBit(std::vector<std::uint64_t>& bits, std::size_t n) {
+  bits[n / 64] |= std::uint64_t{1} << (n % 64);
 }
 
-// The first pending family from index `from` on, or the count of families when there is none.
-std::size_t nextPending(const Branches& run, std::size_t from) {
-  std::size_t word = from / 64;
-  if (word >= run.pending.size()) return run.families.size();
-  std::uint64_t bits = run.pending[word] & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) {
-    if (++word == run.pending.size()) return run.families.size();
-    bits = run.pending[word];
-  }
-  return std::min(run.families.size(), word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+bool bitSet(const std::vector<std::uint64_t>& bits, std::size_t n) {
+  return (bits[n / 64] & (std::uint64_t{1} << (n % 64))) != 0;
 }
 
-// A later pass, over the pending families that the first pass kept. False after ESC. A family
-// in memory takes nanoseconds, so the ESC check (a system call on a terminal) runs once per
-// pass and once per run of families instead of once per family.
-bool laterPass(Branches& run, std::uint64_t& adjustments) {
-  constexpr std::size_t kFamiliesPerAbortCheck = 256;
-  if (checkAbort(run.console)) return false;
-  std::size_t walked = 0;
-  for (std::size_t f = nextPending(run, 0); f < run.families.size(); f = nextPending(run, f + 1)) {
-    if (++walked % kFamiliesPerAbortCheck == 0 && checkAbort(run.console)) return false;
-    run.pending[f / 64] &= ~(std::uint64_t{1} << (f % 64));
-    const FamilyMembers& family = run.families[f];
-    RecordNumber lowest = rankOf(family.number);
-    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
-      lowest = std::min(lowest, run.people[run.members[k]].rank);
-    }
-    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
+// After the first pass: the families and their member lines laid out for the later passes,
+// and every family pending. `run.members` stays as it is: it gives the individual of each
+// member line at the end.
+LaterPasses prepareLaterPasses(Branches& run) {
+  LaterPasses later;
+  const std::size_t familyCount = run.families.size();
+  const std::size_t lineCount = run.members.size();
+  later.noOther = static_cast<std::uint32_t>((familyCount + 63) / 64 * 64);
+
+  later.rankValues.reserve(run.people.size() + familyCount);
+  for (const Individual& person : run.people) later.rankValues.push_back(person.rank);
+  for (const FamilyMembers& family : run.families) {
+    later.rankValues.push_back(rankOf(family.number));
+  }
+  std::sort(later.rankValues.begin(), later.rankValues.end());
+  later.rankValues.erase(std::unique(later.rankValues.begin(), later.rankValues.end()),
+                         later.rankValues.end());
+  later.rankValues.shrink_to_fit();
+
+  later.familyRank.reserve(familyCount);
+  later.firstMember.reserve(familyCount + 1);
+  for (const FamilyMembers& family : run.families) {
+    later.familyRank.push_back(later.orderOf(rankOf(family.number)));
+    later.firstMember.push_back(static_cast<std::uint32_t>(family.first));
+  }
+  later.firstMember.push_back(static_cast<std::uint32_t>(lineCount));
+  std::vector<FamilyMembers>().swap(run.families);
+
+  // The rings: each line first points to the individual's line before it, and the first line
+  // of each individual to its last one.
+  constexpr std::uint32_t kNoLine = UINT32_MAX;
+  later.rank.resize(lineCount);
+  later.next.resize(lineCount);
+  later.nextFamily.resize(lineCount);
+  {
+    std::vector<std::uint32_t> lastLine(run.people.size(), kNoLine);
+    for (std::size_t k = 0; k < lineCount; ++k) {
       const std::uint32_t at = run.members[k];
-      Individual& person = run.people[at];
-      if (person.rank <= lowest) continue;
-      person.rank = lowest;
-      ++adjustments;
-      // Every other family of this individual has to carry the lower rank on.
-      for (std::uint32_t j = run.familiesStart[at]; j < run.familiesStart[at + 1]; ++j) {
-        const std::uint32_t other = run.familyIndexes[j];
-        if (other != f) run.pending[other / 64] |= std::uint64_t{1} << (other % 64);
+      later.rank[k] = later.orderOf(run.people[at].rank);
+      later.next[k] = lastLine[at];
+      lastLine[at] = static_cast<std::uint32_t>(k);
+    }
+    for (std::uint32_t last : lastLine) {
+      if (last == kNoLine) continue;
+      std::uint32_t first = last;
+      while (later.next[first] != kNoLine) first = later.next[first];
+      later.next[first] = last;
+    }
+  }
+
+  later.ringFamilies.assign(later.noOther / 64, 0);
+  for (std::size_t f = 0; f < familyCount; ++f) {
+    for (std::uint32_t k = later.firstMember[f]; k < later.firstMember[f + 1]; ++k) {
+      const std::uint32_t other = later.next[k];
+      if (other == k) {
+        later.nextFamily[k] = later.noOther;
+        continue;
       }
+      // The family of the other line: the last family that begins at or before it.
+      const auto after =
+          std::upper_bound(later.firstMember.begin(), later.firstMember.end() - 1, other);
+      const auto g = static_cast<std::uint32_t>(after - later.firstMember.begin() - 1);
+      later.nextFamily[k] = g;
+      if (g == f || later.next[other] != k) setBit(later.ringFamilies, f);
+    }
+  }
+
+  later.pending.assign(later.noOther / 64 + 1, 0);
+  for (std::size_t f = 0; f < familyCount; ++f) setBit(later.pending, f);
+  return later;
+}
+
+// Walks one family in a later pass: gives every member the lowest rank of the family and
+// marks the other families of each member so lowered pending. Returns the count of
+// individuals that were lowered.
+std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
+  const std::uint32_t from = later.firstMember[f];
+  const std::uint32_t to = later.firstMember[f + 1];
+  std::uint32_t* const rank = later.rank.data();
+  const std::uint32_t* const next = later.next.data();
+  const std::uint32_t* const nextFamily = later.nextFamily.data();
+  std::uint64_t* const pending = later.pending.data();
+  std::uint32_t lowest = later.familyRank[f];
+  for (std::uint32_t k = from; k < to; ++k) lowest = std::min(lowest, rank[k]);
+  std::uint64_t adjustments = 0;
+  if (bitSet(later.ringFamilies, f)) {
+    for (std::uint32_t k = from; k < to; ++k) {
+      if (rank[k] <= lowest) continue;
+      ++adjustments;
+      std::uint32_t line = k;
+      do {
+        const std::uint32_t g = nextFamily[line];
+        line = next[line];
+        rank[line] = lowest;
+        if (g != f) setBit(later.pending, g);
+      } while (line != k);
+    }
+    return adjustments;
+  }
+  // Every member has one line or two, in two families. Without branches: whether a member is
+  // lowered is hard to foretell.
+  for (std::uint32_t k = from; k < to; ++k) {
+    const std::uint64_t was = rank[k];
+    const std::uint64_t lowered = (lowest - was) >> 63;  // 1 when lowest < was
+    adjustments += lowered;
+    rank[k] = lowest;
+    rank[next[k]] = lowest;
+    pending[nextFamily[k] / 64] |= lowered << (nextFamily[k] % 64);
+  }
+  return adjustments;
+}
+
+// A later pass, over the pending families in their order. A family that the walk marks
+// pending is walked in this pass when it comes after the one walked, otherwise in the next
+// pass. False after ESC. A family in memory takes nanoseconds, so the ESC check (a system
+// call on a terminal) runs once per pass and once per run of families instead of once per
+// family.
+bool laterPass(Console& console, LaterPasses& later, std::uint64_t& adjustments) {
+  constexpr std::size_t kFamiliesPerAbortCheck = 256;
+  if (checkAbort(console)) return false;
+  std::size_t walked = 0;
+  const std::size_t words = later.noOther / 64;
+  for (std::size_t word = 0; word < words; ++word) {
+    std::uint64_t above = ~std::uint64_t{0};  // the bits after the family walked last
+    for (;;) {
+      const std::uint64_t bits = later.pending[word] & above;
+      if (bits == 0) break;
+      const int bit = __builtin_ctzll(bits);
+      if (++walked % kFamiliesPerAbortCheck == 0 && checkAbort(console)) return false;
+      later.pending[word] &= ~(std::uint64_t{1} << bit);
+      above = bit == 63 ? 0 : ~std::uint64_t{0} << (bit + 1);
+      adjustments += walkFamily(later, static_cast<std::uint32_t>(word * 64 + bit));
     }
   }
   return true;
+}
+
+// The ranks that the later passes reached, back with the individuals.
+void finishLaterPasses(Branches& run, const LaterPasses& later) {
+  for (std::size_t k = 0; k < later.rank.size(); ++k) {
+    run.people[run.members[k]].rank = later.rankValues[later.rank[k]];
+  }
 }
 
 // Shows and writes one label per branch, in the order of the lowest individual number of each
@@ -288,10 +405,11 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
 
   OutputFile errors;
   if (!errors.append(console, "tlv.err", "TLV.ERR")) return 0;
+  LaterPasses later;
   for (int pass = 1;; ++pass) {
     std::uint64_t adjustments = 0;
     const bool finished =
-        pass == 1 ? firstPass(run, errors, adjustments) : laterPass(run, adjustments);
+        pass == 1 ? firstPass(run, errors, adjustments) : laterPass(console, later, adjustments);
     if (!finished) {
       errors.close(console);
       return 1;
@@ -299,10 +417,11 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
     console.say("Pass %d - adjustments %" PRIu64 "\n", pass, adjustments);
     if (pass == 1) {
       console.say("When adjustments reach zero the check will be complete.\n");
-      prepareLaterPasses(run);
+      later = prepareLaterPasses(run);
     }
     if (adjustments == 0) break;
   }
+  finishLaterPasses(run, later);
 
   const std::uint64_t listed = listBranches(run, errors);
   if (errors.close(console)) console.say("\nScreen information is saved in file TLV.ERR\n");
