@@ -53,6 +53,7 @@ struct FamilyMembers {
   RecordNumber number = 0;
   std::size_t first = 0;  ///< into `Branches::members`
   std::size_t count = 0;
+  RecordNumber lowest = 0;  ///< the rank that the first pass gave its members
 };
 
 // The state of the branch finding. The first pass reads the family records from the file and
@@ -177,40 +178,52 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
     }
     family.count = run.members.size() - family.first;
     if (family.count == 0) continue;  // no member: nothing to carry, in any pass
+    family.lowest = lowest;
     run.families.push_back(family);
     adjustments += lowerMembers(run, family, lowest);
   }
 }
 
-// The later passes, in memory and laid out for them. Each member line of a family keeps the
-// rank of its individual itself, so that a walk reads the ranks of a family side by side and
-// a pass reads them in the order in which they lie; an individual named by several lines has
-// its rank in each of them, and lowering it writes every copy. The lines of one individual
-// are linked in a ring (`next`). A pass only compares ranks and copies them, so a rank is kept
-// as its order among all the ranks there are, in 32 bits.
+// The later passes, in memory and laid out for them.
+//
+// A walk leaves every member of a family with the family's lowest rank, and only the walks
+// of the family itself change the rank of an individual that no other member line names:
+// such an individual (most children and many spouses) always has the lowest rank of the
+// family's last walk. A family therefore keeps that rank and the count of these individuals,
+// and only the lines of the individuals named more than once (the links between families)
+// are walked one by one. A link line keeps the rank of its individual itself, so that a walk
+// reads the ranks of a family side by side and a pass reads them in the order in which they
+// lie; the lines of one individual are linked in a ring, and lowering the individual writes
+// the rank into each of them. A pass only compares ranks and copies them, so a rank is kept as
+// its order among all the ranks that there are, in 32 bits.
 struct LaterPasses {
-  std::vector<RecordNumber> rankValues;    ///< ascending: the rank of each order
-  std::vector<std::uint32_t> familyRank;   ///< by family: the order of the rank of its number
-  std::vector<std::uint32_t> firstMember;  ///< by family, one more: its first member line
-  /// By member line: the order of the rank of its individual, the next line of its individual
-  /// (itself when there is none), and the family of that next line (`noOther` when it is
-  /// itself).
-  std::vector<std::uint32_t> rank;
-  std::vector<std::uint32_t> next;
-  std::vector<std::uint32_t> nextFamily;
+  struct Family {
+    std::uint32_t lowest = 0;     ///< the lowest rank of its last walk: its lone members' rank
+    std::uint32_t loneCount = 0;  ///< members named by no other line
+    std::uint32_t firstLink = 0;  ///< into `links`; the entry after the last family ends them
+  };
+  struct Link {
+    std::uint32_t rank = 0;        ///< the rank of its individual
+    std::uint32_t next = 0;        ///< the individual's next link line
+    std::uint32_t nextFamily = 0;  ///< the family of that line
+  };
+
+  std::vector<RecordNumber> rankValues;  ///< ascending: the rank of each order
+  std::vector<Family> families;          ///< one more than there are families
+  std::vector<Link> links;
+  /// The count of member lines (up to 2) that name each position of `Branches::people`.
+  std::vector<std::uint8_t> namings;
   /// One bit per family: it names an individual of three families or more, or one twice,
-  /// whose ring the walk follows in full.
+  /// whose ring the walk follows to its end.
   std::vector<std::uint64_t> ringFamilies;
-  /// One bit per family: it is to be walked in the current or the next pass. The last word
-  /// holds `noOther`, a bit for no family: a walk marks it without asking whether a member
-  /// has another family.
+  /// One bit per family: it is to be walked in the current or the next pass.
   std::vector<std::uint64_t> pending;
-  std::uint32_t noOther = 0;
 
   std::uint32_t orderOf(RecordNumber value) const {
     return static_cast<std::uint32_t>(
         std::lower_bound(rankValues.begin(), rankValues.end(), value) - rankValues.begin());
   }
+  bool lone(std::uint32_t at) const { return namings[at] < 2; }
 };
 
 void setBit(std::vector<std::uint64_t>& bits, std::size_t n) {
@@ -221,74 +234,66 @@ bool bitSet(const std::vector<std::uint64_t>& bits, std::size_t n) {
   return (bits[n / 64] & (std::uint64_t{1} << (n % 64))) != 0;
 }
 
-// After the first pass: the families and their member lines laid out for the later passes,
-// and every family pending. `run.members` stays as it is: it gives the individual of each
-// member line at the end.
-LaterPasses prepareLaterPasses(Branches& run) {
+// After the first pass: the families and their links laid out for the later passes, and
+// every family pending.
+LaterPasses prepareLaterPasses(const Branches& run) {
   LaterPasses later;
   const std::size_t familyCount = run.families.size();
-  const std::size_t lineCount = run.members.size();
-  later.noOther = static_cast<std::uint32_t>((familyCount + 63) / 64 * 64);
 
   later.rankValues.reserve(run.people.size() + familyCount);
   for (const Individual& person : run.people) later.rankValues.push_back(person.rank);
-  for (const FamilyMembers& family : run.families) {
-    later.rankValues.push_back(rankOf(family.number));
-  }
+  for (const FamilyMembers& family : run.families) later.rankValues.push_back(family.lowest);
   std::sort(later.rankValues.begin(), later.rankValues.end());
   later.rankValues.erase(std::unique(later.rankValues.begin(), later.rankValues.end()),
                          later.rankValues.end());
   later.rankValues.shrink_to_fit();
 
-  later.familyRank.reserve(familyCount);
-  later.firstMember.reserve(familyCount + 1);
-  for (const FamilyMembers& family : run.families) {
-    later.familyRank.push_back(later.orderOf(rankOf(family.number)));
-    later.firstMember.push_back(static_cast<std::uint32_t>(family.first));
-  }
-  later.firstMember.push_back(static_cast<std::uint32_t>(lineCount));
-  std::vector<FamilyMembers>().swap(run.families);
+  later.namings.assign(run.people.size(), 0);
+  for (std::uint32_t at : run.members) later.namings[at] = later.namings[at] == 0 ? 1 : 2;
 
-  // The rings: each line first points to the individual's line before it, and the first line
-  // of each individual to its last one.
+  // The rings: each link line first points to the individual's link line before it, and the
+  // first one of each individual to its last one.
   constexpr std::uint32_t kNoLine = UINT32_MAX;
-  later.rank.resize(lineCount);
-  later.next.resize(lineCount);
-  later.nextFamily.resize(lineCount);
-  {
-    std::vector<std::uint32_t> lastLine(run.people.size(), kNoLine);
-    for (std::size_t k = 0; k < lineCount; ++k) {
+  std::vector<std::uint32_t> lastLink(run.people.size(), kNoLine);
+  later.families.reserve(familyCount + 1);
+  for (const FamilyMembers& family : run.families) {
+    LaterPasses::Family entry{later.orderOf(family.lowest), 0,
+                              static_cast<std::uint32_t>(later.links.size())};
+    const auto f = static_cast<std::uint32_t>(later.families.size());
+    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
       const std::uint32_t at = run.members[k];
-      later.rank[k] = later.orderOf(run.people[at].rank);
-      later.next[k] = lastLine[at];
-      lastLine[at] = static_cast<std::uint32_t>(k);
-    }
-    for (std::uint32_t last : lastLine) {
-      if (last == kNoLine) continue;
-      std::uint32_t first = last;
-      while (later.next[first] != kNoLine) first = later.next[first];
-      later.next[first] = last;
-    }
-  }
-
-  later.ringFamilies.assign(later.noOther / 64, 0);
-  for (std::size_t f = 0; f < familyCount; ++f) {
-    for (std::uint32_t k = later.firstMember[f]; k < later.firstMember[f + 1]; ++k) {
-      const std::uint32_t other = later.next[k];
-      if (other == k) {
-        later.nextFamily[k] = later.noOther;
+      if (later.lone(at)) {
+        ++entry.loneCount;
         continue;
       }
-      // The family of the other line: the last family that begins at or before it.
-      const auto after =
-          std::upper_bound(later.firstMember.begin(), later.firstMember.end() - 1, other);
-      const auto g = static_cast<std::uint32_t>(after - later.firstMember.begin() - 1);
-      later.nextFamily[k] = g;
-      if (g == f || later.next[other] != k) setBit(later.ringFamilies, f);
+      const auto link = static_cast<std::uint32_t>(later.links.size());
+      later.links.push_back({later.orderOf(run.people[at].rank), lastLink[at], f});
+      lastLink[at] = link;
+    }
+    later.families.push_back(entry);
+  }
+  later.families.push_back({0, 0, static_cast<std::uint32_t>(later.links.size())});
+  for (std::uint32_t last : lastLink) {
+    if (last == kNoLine) continue;
+    std::uint32_t first = last;
+    while (later.links[first].next != kNoLine) first = later.links[first].next;
+    later.links[first].next = last;
+  }
+  std::vector<std::uint32_t>().swap(lastLink);
+
+  // Until now `nextFamily` holds the line's own family.
+  std::vector<std::uint32_t> familyOf(later.links.size());
+  for (std::size_t k = 0; k < later.links.size(); ++k) familyOf[k] = later.links[k].nextFamily;
+  later.ringFamilies.assign((familyCount + 63) / 64, 0);
+  for (std::size_t k = 0; k < later.links.size(); ++k) {
+    LaterPasses::Link& link = later.links[k];
+    link.nextFamily = familyOf[link.next];
+    if (link.nextFamily == familyOf[k] || later.links[link.next].next != k) {
+      setBit(later.ringFamilies, familyOf[k]);
     }
   }
 
-  later.pending.assign(later.noOther / 64 + 1, 0);
+  later.pending.assign((familyCount + 63) / 64, 0);
   for (std::size_t f = 0; f < familyCount; ++f) setBit(later.pending, f);
   return later;
 }
@@ -297,38 +302,43 @@ LaterPasses prepareLaterPasses(Branches& run) {
 // marks the other families of each member so lowered pending. Returns the count of
 // individuals that were lowered.
 std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
-  const std::uint32_t from = later.firstMember[f];
-  const std::uint32_t to = later.firstMember[f + 1];
-  std::uint32_t* const rank = later.rank.data();
-  const std::uint32_t* const next = later.next.data();
-  const std::uint32_t* const nextFamily = later.nextFamily.data();
-  std::uint64_t* const pending = later.pending.data();
-  std::uint32_t lowest = later.familyRank[f];
-  for (std::uint32_t k = from; k < to; ++k) lowest = std::min(lowest, rank[k]);
-  std::uint64_t adjustments = 0;
+  LaterPasses::Family& family = later.families[f];
+  LaterPasses::Link* const from = later.links.data() + family.firstLink;
+  LaterPasses::Link* const to = later.links.data() + later.families[f + 1].firstLink;
+  // The lone members have the family's last lowest rank; every other member has that rank
+  // or a lower one.
+  std::uint32_t lowest = family.lowest;
+  for (const LaterPasses::Link* link = from; link != to; ++link) {
+    lowest = std::min(lowest, link->rank);
+  }
+  std::uint64_t adjustments = lowest < family.lowest ? family.loneCount : 0;
+  family.lowest = lowest;
+  LaterPasses::Link* const links = later.links.data();
   if (bitSet(later.ringFamilies, f)) {
-    for (std::uint32_t k = from; k < to; ++k) {
-      if (rank[k] <= lowest) continue;
+    for (LaterPasses::Link* link = from; link != to; ++link) {
+      if (link->rank <= lowest) continue;
       ++adjustments;
-      std::uint32_t line = k;
+      const LaterPasses::Link* const start = link;
+      LaterPasses::Link* line = link;
       do {
-        const std::uint32_t g = nextFamily[line];
-        line = next[line];
-        rank[line] = lowest;
+        const std::uint32_t g = line->nextFamily;
+        line = links + line->next;
+        line->rank = lowest;
         if (g != f) setBit(later.pending, g);
-      } while (line != k);
+      } while (line != start);
     }
     return adjustments;
   }
-  // Every member has one line or two, in two families. Without branches: whether a member is
-  // lowered is hard to foretell.
-  for (std::uint32_t k = from; k < to; ++k) {
-    const std::uint64_t was = rank[k];
+  // Every link line's individual has one other line, in another family. Without branches:
+  // whether a member is lowered is hard to foretell.
+  std::uint64_t* const pending = later.pending.data();
+  for (LaterPasses::Link* link = from; link != to; ++link) {
+    const std::uint64_t was = link->rank;
     const std::uint64_t lowered = (lowest - was) >> 63;  // 1 when lowest < was
     adjustments += lowered;
-    rank[k] = lowest;
-    rank[next[k]] = lowest;
-    pending[nextFamily[k] / 64] |= lowered << (nextFamily[k] % 64);
+    link->rank = lowest;
+    links[link->next].rank = lowest;
+    pending[link->nextFamily / 64] |= lowered << (link->nextFamily % 64);
   }
   return adjustments;
 }
@@ -342,8 +352,7 @@ bool laterPass(Console& console, LaterPasses& later, std::uint64_t& adjustments)
   constexpr std::size_t kFamiliesPerAbortCheck = 256;
   if (checkAbort(console)) return false;
   std::size_t walked = 0;
-  const std::size_t words = later.noOther / 64;
-  for (std::size_t word = 0; word < words; ++word) {
+  for (std::size_t word = 0; word < later.pending.size(); ++word) {
     std::uint64_t above = ~std::uint64_t{0};  // the bits after the family walked last
     for (;;) {
       const std::uint64_t bits = later.pending[word] & above;
@@ -360,8 +369,15 @@ bool laterPass(Console& console, LaterPasses& later, std::uint64_t& adjustments)
 
 // The ranks that the later passes reached, back with the individuals.
 void finishLaterPasses(Branches& run, const LaterPasses& later) {
-  for (std::size_t k = 0; k < later.rank.size(); ++k) {
-    run.people[run.members[k]].rank = later.rankValues[later.rank[k]];
+  std::size_t link = 0;
+  for (std::size_t f = 0; f < run.families.size(); ++f) {
+    const FamilyMembers& family = run.families[f];
+    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
+      const std::uint32_t at = run.members[k];
+      const std::uint32_t order =
+          later.lone(at) ? later.families[f].lowest : later.links[link++].rank;
+      run.people[at].rank = later.rankValues[order];
+    }
   }
 }
 
