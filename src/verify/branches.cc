@@ -186,44 +186,34 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
 
 // The later passes, in memory and laid out for them.
 //
-// A walk leaves every member of a family with the family's lowest rank, and only the walks
-// of the family itself change the rank of an individual that no other member line names:
-// such an individual (most children and many spouses) always has the lowest rank of the
-// family's last walk. A family therefore keeps that rank and the count of these individuals,
-// and only the lines of the individuals named more than once (the links between families)
-// are walked one by one. A link line keeps the rank of its individual itself, so that a walk
-// reads the ranks of a family side by side and a pass reads them in the order in which they
-// lie; the lines of one individual are linked in a ring, and lowering the individual writes
-// the rank into each of them. A pass only compares ranks and copies them, so a rank is kept as
-// its order among all the ranks that there are, in 32 bits.
+// A walk leaves every member of a family with the lowest rank of the family, and whenever a
+// family of an individual is walked, the individual gets a rank no higher than all of its
+// families had: the rank of every individual is therefore always the lowest of the ranks
+// that its families' last walks gave (the first pass included). The later passes keep that
+// rank per family only, and an individual is a count or a link:
+// - an individual that one family names (most children and many spouses) is counted in it:
+//   it is lowered whenever the family's rank is;
+// - an individual of two families is a link to the other family in each of them: it is
+//   lowered when the lower of the two ranks is above the family's new rank, and the other
+//   family becomes pending;
+// - an individual of more families (rare) is a link to its list of families, in each of them.
+// A pass only compares ranks and copies them, so a rank is kept as its order among the
+// families' ranks, in 32 bits: the ranks of all families stay in a small array.
 struct LaterPasses {
-  struct Family {
-    std::uint32_t lowest = 0;     ///< the lowest rank of its last walk: its lone members' rank
-    std::uint32_t loneCount = 0;  ///< members named by no other line
-    std::uint32_t firstLink = 0;  ///< into `links`; the entry after the last family ends them
-  };
-  struct Link {
-    std::uint32_t rank = 0;        ///< the rank of its individual
-    std::uint32_t next = 0;        ///< the individual's next link line
-    std::uint32_t nextFamily = 0;  ///< the family of that line
-  };
-
   std::vector<RecordNumber> rankValues;  ///< ascending: the rank of each order
-  std::vector<Family> families;          ///< one more than there are families
-  std::vector<Link> links;
-  /// The count of member lines (up to 2) that name each position of `Branches::people`.
-  std::vector<std::uint8_t> namings;
-  /// One bit per family: it names an individual of three families or more, or one twice,
-  /// whose ring the walk follows to its end.
-  std::vector<std::uint64_t> ringFamilies;
+  std::vector<std::uint32_t> rank;       ///< by family: the order of its rank
+  std::vector<std::uint32_t> loneCount;  ///< by family: the individuals that it counts
+  std::vector<std::uint32_t> firstLink;  ///< by family, one more: into `links`
+  /// A family below the count of families, or that count plus an index into `manyStart`.
+  std::vector<std::uint32_t> links;
+  /// The families of the individuals of more than two families: manyFamilies[manyStart[i]]
+  /// up to manyFamilies[manyStart[i + 1]].
+  std::vector<std::uint32_t> manyStart;
+  std::vector<std::uint32_t> manyFamilies;
+  /// One bit per family: it has a link to more than one family.
+  std::vector<std::uint64_t> manyLinks;
   /// One bit per family: it is to be walked in the current or the next pass.
   std::vector<std::uint64_t> pending;
-
-  std::uint32_t orderOf(RecordNumber value) const {
-    return static_cast<std::uint32_t>(
-        std::lower_bound(rankValues.begin(), rankValues.end(), value) - rankValues.begin());
-  }
-  bool lone(std::uint32_t at) const { return namings[at] < 2; }
 };
 
 void setBit(std::vector<std::uint64_t>& bits, std::size_t n) {
@@ -234,64 +224,88 @@ bool bitSet(const std::vector<std::uint64_t>& bits, std::size_t n) {
   return (bits[n / 64] & (std::uint64_t{1} << (n % 64))) != 0;
 }
 
-// After the first pass: the families and their links laid out for the later passes, and
+// After the first pass: the families' ranks, counts and links for the later passes, and
 // every family pending.
 LaterPasses prepareLaterPasses(const Branches& run) {
   LaterPasses later;
   const std::size_t familyCount = run.families.size();
+  const auto familyTotal = static_cast<std::uint32_t>(familyCount);
 
-  later.rankValues.reserve(run.people.size() + familyCount);
-  for (const Individual& person : run.people) later.rankValues.push_back(person.rank);
+  later.rankValues.reserve(familyCount);
   for (const FamilyMembers& family : run.families) later.rankValues.push_back(family.lowest);
   std::sort(later.rankValues.begin(), later.rankValues.end());
   later.rankValues.erase(std::unique(later.rankValues.begin(), later.rankValues.end()),
                          later.rankValues.end());
   later.rankValues.shrink_to_fit();
-
-  later.namings.assign(run.people.size(), 0);
-  for (std::uint32_t at : run.members) later.namings[at] = later.namings[at] == 0 ? 1 : 2;
-
-  // The rings: each link line first points to the individual's link line before it, and the
-  // first one of each individual to its last one.
-  constexpr std::uint32_t kNoLine = UINT32_MAX;
-  std::vector<std::uint32_t> lastLink(run.people.size(), kNoLine);
-  later.families.reserve(familyCount + 1);
+  later.rank.reserve(familyCount);
   for (const FamilyMembers& family : run.families) {
-    LaterPasses::Family entry{later.orderOf(family.lowest), 0,
-                              static_cast<std::uint32_t>(later.links.size())};
-    const auto f = static_cast<std::uint32_t>(later.families.size());
+    later.rank.push_back(static_cast<std::uint32_t>(
+        std::lower_bound(later.rankValues.begin(), later.rankValues.end(), family.lowest) -
+        later.rankValues.begin()));
+  }
+
+  // The families of each individual, each one once and in their order.
+  std::vector<std::uint32_t> start(run.people.size() + 1, 0);
+  std::vector<std::uint32_t> familiesOf;
+  {
+    constexpr std::uint32_t kNoFamily = UINT32_MAX;
+    std::vector<std::uint32_t> lastFamily(run.people.size(), kNoFamily);
+    for (std::uint32_t f = 0; f < familyTotal; ++f) {
+      const FamilyMembers& family = run.families[f];
+      for (std::size_t k = family.first; k < family.first + family.count; ++k) {
+        const std::uint32_t at = run.members[k];
+        if (lastFamily[at] != f) ++start[at + 1];
+        lastFamily[at] = f;
+      }
+    }
+    for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+    familiesOf.resize(start.back());
+    std::fill(lastFamily.begin(), lastFamily.end(), kNoFamily);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::uint32_t f = 0; f < familyTotal; ++f) {
+      const FamilyMembers& family = run.families[f];
+      for (std::size_t k = family.first; k < family.first + family.count; ++k) {
+        const std::uint32_t at = run.members[k];
+        if (lastFamily[at] != f) familiesOf[next[at]++] = f;
+        lastFamily[at] = f;
+      }
+    }
+  }
+
+  // Each individual once in each of its families: counted, or a link. An individual of many
+  // families gets its list of families the first time one of them names it.
+  constexpr std::uint32_t kNoList = UINT32_MAX;
+  std::vector<std::uint32_t> listOf(run.people.size(), kNoList);
+  std::vector<std::uint32_t> seenIn(run.people.size(), UINT32_MAX);
+  later.loneCount.assign(familyCount, 0);
+  later.firstLink.reserve(familyCount + 1);
+  later.manyLinks.assign((familyCount + 63) / 64, 0);
+  later.manyStart.push_back(0);
+  for (std::uint32_t f = 0; f < familyTotal; ++f) {
+    later.firstLink.push_back(static_cast<std::uint32_t>(later.links.size()));
+    const FamilyMembers& family = run.families[f];
     for (std::size_t k = family.first; k < family.first + family.count; ++k) {
       const std::uint32_t at = run.members[k];
-      if (later.lone(at)) {
-        ++entry.loneCount;
-        continue;
+      if (seenIn[at] == f) continue;
+      seenIn[at] = f;
+      const std::uint32_t* const first = familiesOf.data() + start[at];
+      const std::uint32_t count = start[at + 1] - start[at];
+      if (count == 1) {
+        ++later.loneCount[f];
+      } else if (count == 2) {
+        later.links.push_back(first[0] == f ? first[1] : first[0]);
+      } else {
+        if (listOf[at] == kNoList) {
+          listOf[at] = static_cast<std::uint32_t>(later.manyStart.size() - 1);
+          later.manyFamilies.insert(later.manyFamilies.end(), first, first + count);
+          later.manyStart.push_back(static_cast<std::uint32_t>(later.manyFamilies.size()));
+        }
+        later.links.push_back(familyTotal + listOf[at]);
+        setBit(later.manyLinks, f);
       }
-      const auto link = static_cast<std::uint32_t>(later.links.size());
-      later.links.push_back({later.orderOf(run.people[at].rank), lastLink[at], f});
-      lastLink[at] = link;
-    }
-    later.families.push_back(entry);
-  }
-  later.families.push_back({0, 0, static_cast<std::uint32_t>(later.links.size())});
-  for (std::uint32_t last : lastLink) {
-    if (last == kNoLine) continue;
-    std::uint32_t first = last;
-    while (later.links[first].next != kNoLine) first = later.links[first].next;
-    later.links[first].next = last;
-  }
-  std::vector<std::uint32_t>().swap(lastLink);
-
-  // Until now `nextFamily` holds the line's own family.
-  std::vector<std::uint32_t> familyOf(later.links.size());
-  for (std::size_t k = 0; k < later.links.size(); ++k) familyOf[k] = later.links[k].nextFamily;
-  later.ringFamilies.assign((familyCount + 63) / 64, 0);
-  for (std::size_t k = 0; k < later.links.size(); ++k) {
-    LaterPasses::Link& link = later.links[k];
-    link.nextFamily = familyOf[link.next];
-    if (link.nextFamily == familyOf[k] || later.links[link.next].next != k) {
-      setBit(later.ringFamilies, familyOf[k]);
     }
   }
+  later.firstLink.push_back(static_cast<std::uint32_t>(later.links.size()));
 
   later.pending.assign((familyCount + 63) / 64, 0);
   for (std::size_t f = 0; f < familyCount; ++f) setBit(later.pending, f);
@@ -302,44 +316,56 @@ LaterPasses prepareLaterPasses(const Branches& run) {
 // marks the other families of each member so lowered pending. Returns the count of
 // individuals that were lowered.
 std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
-  LaterPasses::Family& family = later.families[f];
-  LaterPasses::Link* const from = later.links.data() + family.firstLink;
-  LaterPasses::Link* const to = later.links.data() + later.families[f + 1].firstLink;
-  // The lone members have the family's last lowest rank; every other member has that rank
-  // or a lower one.
-  std::uint32_t lowest = family.lowest;
-  for (const LaterPasses::Link* link = from; link != to; ++link) {
-    lowest = std::min(lowest, link->rank);
-  }
-  std::uint64_t adjustments = lowest < family.lowest ? family.loneCount : 0;
-  family.lowest = lowest;
-  LaterPasses::Link* const links = later.links.data();
-  if (bitSet(later.ringFamilies, f)) {
-    for (LaterPasses::Link* link = from; link != to; ++link) {
-      if (link->rank <= lowest) continue;
-      ++adjustments;
-      const LaterPasses::Link* const start = link;
-      LaterPasses::Link* line = link;
-      do {
-        const std::uint32_t g = line->nextFamily;
-        line = links + line->next;
-        line->rank = lowest;
-        if (g != f) setBit(later.pending, g);
-      } while (line != start);
+  const std::uint32_t* const from = later.links.data() + later.firstLink[f];
+  const std::uint32_t* const to = later.links.data() + later.firstLink[f + 1];
+  std::uint32_t* const rank = later.rank.data();
+  const std::uint32_t was = rank[f];
+  std::uint64_t adjustments = 0;
+  if (bitSet(later.manyLinks, f)) {
+    const auto familyTotal = static_cast<std::uint32_t>(later.rank.size());
+    // The rank of the individual that a link stands for.
+    auto linkRank = [&](std::uint32_t link) {
+      if (link < familyTotal) return std::min(was, rank[link]);
+      const std::uint32_t list = link - familyTotal;
+      std::uint32_t lowest = UINT32_MAX;
+      for (std::uint32_t j = later.manyStart[list]; j < later.manyStart[list + 1]; ++j) {
+        lowest = std::min(lowest, rank[later.manyFamilies[j]]);
+      }
+      return lowest;
+    };
+    std::uint32_t lowest = was;
+    for (const std::uint32_t* link = from; link != to; ++link) {
+      lowest = std::min(lowest, linkRank(*link));
     }
+    for (const std::uint32_t* link = from; link != to; ++link) {
+      if (linkRank(*link) <= lowest) continue;
+      ++adjustments;
+      if (*link < familyTotal) {
+        setBit(later.pending, *link);
+        continue;
+      }
+      const std::uint32_t list = *link - familyTotal;
+      for (std::uint32_t j = later.manyStart[list]; j < later.manyStart[list + 1]; ++j) {
+        if (later.manyFamilies[j] != f) setBit(later.pending, later.manyFamilies[j]);
+      }
+    }
+    if (lowest < was) adjustments += later.loneCount[f];
+    rank[f] = lowest;
     return adjustments;
   }
-  // Every link line's individual has one other line, in another family. Without branches:
-  // whether a member is lowered is hard to foretell.
+  // Links to one family each. Without branches: whether a member is lowered is hard to
+  // foretell.
+  std::uint32_t lowest = was;
+  for (const std::uint32_t* link = from; link != to; ++link) lowest = std::min(lowest, rank[*link]);
   std::uint64_t* const pending = later.pending.data();
-  for (LaterPasses::Link* link = from; link != to; ++link) {
-    const std::uint64_t was = link->rank;
-    const std::uint64_t lowered = (lowest - was) >> 63;  // 1 when lowest < was
+  for (const std::uint32_t* link = from; link != to; ++link) {
+    const std::uint64_t before = std::min(was, rank[*link]);
+    const std::uint64_t lowered = (lowest - before) >> 63;  // 1 when lowest < before
     adjustments += lowered;
-    link->rank = lowest;
-    links[link->next].rank = lowest;
-    pending[link->nextFamily / 64] |= lowered << (link->nextFamily % 64);
+    pending[*link / 64] |= lowered << (*link % 64);
   }
+  if (lowest < was) adjustments += later.loneCount[f];
+  rank[f] = lowest;
   return adjustments;
 }
 
@@ -367,16 +393,15 @@ bool laterPass(Console& console, LaterPasses& later, std::uint64_t& adjustments)
   return true;
 }
 
-// The ranks that the later passes reached, back with the individuals.
+// The ranks that the later passes reached, back with the individuals: the lowest rank of
+// their families.
 void finishLaterPasses(Branches& run, const LaterPasses& later) {
-  std::size_t link = 0;
   for (std::size_t f = 0; f < run.families.size(); ++f) {
     const FamilyMembers& family = run.families[f];
+    const RecordNumber rank = later.rankValues[later.rank[f]];
     for (std::size_t k = family.first; k < family.first + family.count; ++k) {
-      const std::uint32_t at = run.members[k];
-      const std::uint32_t order =
-          later.lone(at) ? later.families[f].lowest : later.links[link++].rank;
-      run.people[at].rank = later.rankValues[order];
+      Individual& person = run.people[run.members[k]];
+      person.rank = std::min(person.rank, rank);
     }
   }
 }
