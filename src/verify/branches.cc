@@ -40,13 +40,7 @@ RecordNumber rankOf(RecordNumber label) {
 // The position in `Branches::people` that stands for every number without an individual record.
 constexpr std::uint32_t kNoRecord = 0;
 
-// What the branch finding knows of one individual.
-struct Individual {
-  /// The rank of label 1 when the record names no family; otherwise the rank of its lowest
-  /// family number, and once the passes have run, of the lowest family number of its branch.
-  RecordNumber rank = kMissing;
-  RecordNumber mark = 0;  ///< kFemaleMark or kMaleMark until a family first names it; then 0
-};
+using Individual = BranchEntries::Individual;
 
 // The member lines of one family record, as positions in `Branches::people`.
 struct FamilyMembers {
@@ -74,7 +68,7 @@ struct Branches {
   NumberTable positions;  ///< individual number -> position in `people`
   /// people[kNoRecord] stands for every number that has no individual record: its rank is
   /// kMissing, which a family passes to its whole branch, and is never raised.
-  std::vector<Individual> people = std::vector<Individual>(1);
+  std::vector<Individual> people;
   std::vector<FamilyMembers> families;
   std::vector<std::uint32_t> members;
 
@@ -83,38 +77,16 @@ struct Branches {
 
 enum class Walk { kDone, kStopped };
 
-// Gives every individual record its first entry: its lowest family number and its sex mark,
-// or 1 when it names no family. Stops at the first family record, or at the end of a file
-// that has none. Other records among the individuals (sources, say) are passed over.
-Walk markIndividuals(Branches& run) {
+// Reads the individual records from the top for their first entries. Stops at the first
+// family record, or at the end of a file that has none.
+Walk markIndividuals(Branches& run, BranchEntries& entries) {
   GedFileSlot& slot = run.slot;
+  rewindSlot(run.console, slot);
   for (;;) {
     if (checkAbort(run.console)) return Walk::kStopped;
+    ++entries.loads;
     if (run.load()) return checkReadError(run.console, slot) ? Walk::kStopped : Walk::kDone;
-    if (slot.line(0).starts_with("0 @I")) {
-      bool male = false;
-      bool hasFamily = false;
-      RecordNumber lowest = std::numeric_limits<RecordNumber>::max();
-      for (std::size_t k = 0; k < slot.lineCount; ++k) {
-        const std::string_view line = slot.line(k);
-        if (line == "1 SEX M") male = true;
-        if (line.starts_with("1 FAM")) {
-          hasFamily = true;
-          lowest = std::min(lowest, linkNumber(line));
-        }
-      }
-      const Individual person = hasFamily
-                                    ? Individual{rankOf(lowest), male ? kMaleMark : kFemaleMark}
-                                    : Individual{rankOf(1), 0};
-      std::uint32_t at = run.positions.get(slot.recordNumber);
-      if (at == NumberTable::kNone) {
-        at = static_cast<std::uint32_t>(run.people.size());
-        run.people.push_back(person);
-        run.positions.set(slot.recordNumber, at);
-      } else {
-        run.people[at] = person;  // a second record with the same number takes its place
-      }
-    }
+    entries.take(slot);
     if (slot.currentLine.starts_with("0 @F")) return Walk::kDone;
   }
 }
@@ -432,17 +404,56 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
 
 }  // namespace
 
+void BranchEntries::take(const GedFileSlot& slot) {
+  if (!slot.line(0).starts_with("0 @I")) return;
+  bool male = false;
+  bool hasFamily = false;
+  RecordNumber lowest = std::numeric_limits<RecordNumber>::max();
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
+    const std::string_view line = slot.line(k);
+    if (line == "1 SEX M") male = true;
+    if (line.starts_with("1 FAM")) {
+      hasFamily = true;
+      lowest = std::min(lowest, linkNumber(line));
+    }
+  }
+  const Individual person = hasFamily ? Individual{rankOf(lowest), male ? kMaleMark : kFemaleMark}
+                                      : Individual{rankOf(1), 0};
+  std::uint32_t at = positions.get(slot.recordNumber);
+  if (at == NumberTable::kNone) {
+    at = static_cast<std::uint32_t>(people.size());
+    people.push_back(person);
+    positions.set(slot.recordNumber, at);
+  } else {
+    people[at] = person;  // a second record with the same number takes its place
+  }
+}
+
 int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
-                 std::uint64_t countedFindings) {
+                 std::uint64_t countedFindings, BranchEntries* madeEntries) {
   showHelpBlock(console, HELP_BRANCHES);
   console.sayColoured("\r\n");
-  rewindSlot(console, slot);
 
   Branches run(console, slot, noteLinesRead);
-  if (markIndividuals(run) == Walk::kStopped) {
+  BranchEntries ownEntries;
+  Walk walk = Walk::kDone;
+  if (madeEntries == nullptr || !madeEntries->reachedFamilies) {
+    madeEntries = nullptr;
+    walk = markIndividuals(run, ownEntries);
+  } else {
+    // The slot stands where the walk over the individual records would stop. ESC is looked
+    // for as often as that walk would, so that it ends the command as it would there.
+    for (std::uint64_t k = 0; k < madeEntries->loads && walk == Walk::kDone; ++k) {
+      if (checkAbort(console)) walk = Walk::kStopped;
+    }
+  }
+  if (walk == Walk::kStopped) {
     if (countedFindings != 0) console.say("\nPartial Error listing in file TLV.ERR\n");
     return 1;
   }
+  BranchEntries& entries = madeEntries == nullptr ? ownEntries : *madeEntries;
+  run.positions = std::move(entries.positions);
+  run.people = std::move(entries.people);
 
   OutputFile errors;
   if (!errors.append(console, "tlv.err", "TLV.ERR")) return 0;

@@ -3,11 +3,41 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "engine/slot.h"
+#include "verify/number_table.h"
 
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+
+/// The first entries of the branch finding: for every individual record, the rank of its
+/// lowest family number and its sex mark (or the rank of 1 when it names no family). They are
+/// made from the individual records read from the top of the file up to its first family
+/// record, one after another as loadRecord gives them.
+struct BranchEntries {
+  struct Individual {
+    /// The rank of label 1 when the record names no family; otherwise the rank of its lowest
+    /// family number, and once the passes have run, of the lowest family number of its
+    /// branch.
+    RecordNumber rank = 0;
+    RecordNumber mark = 0;  ///< the sex mark until a family first names the individual; then 0
+  };
+
+  NumberTable positions;  ///< individual number -> position in `people`
+  /// people[0] stands for every number that has no individual record.
+  std::vector<Individual> people = std::vector<Individual>(1);
+  /// The records loaded for them, the end mark included: ESC is looked for before each.
+  std::uint64_t loads = 0;
+  /// The walk that made them stopped at the first family record. A walk that stopped at the
+  /// end mark may have said why (an empty line, say), which a new walk says again.
+  bool reachedFamilies = false;
+
+  /// Makes the entry of the record just loaded (not the end mark) when it is an individual.
+  /// Its lines must stand as loadRecord gave them.
+  void take(const GedFileSlot& slot);
+};
 
 /// Marks every individual of the slot's file with its lowest family, carries the lowest family
 /// number of each group of linked families and individuals to all of its members, pass by
@@ -15,7 +45,11 @@ struct GedFileSlot;
 /// date checks have written). A husband not marked male and a male wife are reported on the
 /// way. `countedFindings` (the date checks' count) decides whether an ESC before the passes
 /// points to the partial listing. Returns 1 when the user stopped it with ESC, otherwise 0.
+///
+/// `madeEntries`, when not null, holds the first entries that the caller made on a walk that
+/// has just read the individual records from the top and left the slot where it stopped:
+/// when that walk reached the families, they are taken over instead of being read again.
 int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
-                 std::uint64_t countedFindings);
+                 std::uint64_t countedFindings, BranchEntries* madeEntries);
 
 }  // namespace tolven

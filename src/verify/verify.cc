@@ -53,6 +53,7 @@ struct Checks {
   OutputFile& errors;
   NumberTable marriageYears;
   std::uint64_t countedFindings = 0;
+  BranchEntries branchEntries;  ///< made on the way for the branch finding
 
   bool load() { return loadRecord(console, slot, noteLinesRead); }
 
@@ -232,9 +233,14 @@ Outcome checkIndividuals(Checks& run) {
   rewindSlot(run.console, slot);
   for (;;) {
     if (checkAbort(run.console)) return Outcome::kStopped;
+    ++run.branchEntries.loads;
     if (run.load()) return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
+    run.branchEntries.take(slot);
     if (slot.line(0).starts_with("0 @I")) checkIndividual(run);
-    if (slot.currentLine.starts_with("0 @F")) return Outcome::kDone;
+    if (slot.currentLine.starts_with("0 @F")) {
+      run.branchEntries.reachedFamilies = true;
+      return Outcome::kDone;
+    }
   }
 }
 
@@ -256,8 +262,9 @@ int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead, Recor
   std::string answer;
   askWithHelp(console, answer, HELP_DATE_FORMAT,
               "\nDo the last 4 digits of the date signify the year? (Y/N/?) ");
-  Checks run{console, slot, noteLinesRead, values, errors, {}, 0};
-  if (firstUpper(answer) == 'N') {
+  Checks run{console, slot, noteLinesRead, values, errors, {}, 0, {}};
+  const bool checked = firstUpper(answer) != 'N';
+  if (!checked) {
     console.say("Date checking by passed\n");
   } else {
     switch (runChecks(run)) {
@@ -276,7 +283,8 @@ int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead, Recor
     }
   }
   if (!errors.close(console)) return 0;
-  return findBranches(console, slot, noteLinesRead, run.countedFindings);
+  return findBranches(console, slot, noteLinesRead, run.countedFindings,
+                      checked ? &run.branchEntries : nullptr);
 }
 
 }  // namespace tolven
