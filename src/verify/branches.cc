@@ -37,14 +37,18 @@ RecordNumber rankOf(RecordNumber label) {
   return label == std::numeric_limits<RecordNumber>::max() ? label : label + 1;
 }
 
-// The position in `Branches::people` that stands for every number without an individual record.
+// The position in `Branches::ranks` that stands for every number without an individual record.
 constexpr std::uint32_t kNoRecord = 0;
 
-using Individual = BranchEntries::Individual;
+// The number that a sex mark adds to a label.
+RecordNumber markValue(std::uint8_t mark) {
+  return mark == BranchEntries::kFemale ? kFemaleMark
+         : mark == BranchEntries::kMale ? kMaleMark
+                                        : 0;
+}
 
-// The member lines of one family record, as positions in `Branches::people`.
+// The member lines of one family record, as positions in `Branches::ranks`.
 struct FamilyMembers {
-  RecordNumber number = 0;
   std::size_t first = 0;  ///< into `Branches::members`
   std::size_t count = 0;
   RecordNumber lowest = 0;  ///< the rank that the first pass gave its members
@@ -65,10 +69,11 @@ struct Branches {
   Console& console;
   GedFileSlot& slot;
   bool noteLinesRead;
-  NumberTable positions;  ///< individual number -> position in `people`
-  /// people[kNoRecord] stands for every number that has no individual record: its rank is
+  NumberTable positions;  ///< individual number -> position in `ranks` and `marks`
+  /// ranks[kNoRecord] stands for every number that has no individual record: it is
   /// kMissing, which a family passes to its whole branch, and is never raised.
-  std::vector<Individual> people;
+  std::vector<RecordNumber> ranks;
+  std::vector<std::uint8_t> marks;
   std::vector<FamilyMembers> families;
   std::vector<std::uint32_t> members;
 
@@ -96,9 +101,9 @@ Walk markIndividuals(Branches& run, BranchEntries& entries) {
 std::uint64_t lowerMembers(Branches& run, const FamilyMembers& family, RecordNumber lowest) {
   std::uint64_t adjustments = 0;
   for (std::size_t k = family.first; k < family.first + family.count; ++k) {
-    Individual& person = run.people[run.members[k]];
-    if (person.rank > lowest) {
-      person.rank = lowest;
+    RecordNumber& rank = run.ranks[run.members[k]];
+    if (rank > lowest) {
+      rank = lowest;
       ++adjustments;
     }
   }
@@ -122,7 +127,7 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
     // A read error stops the check as ESC does.
     if (run.load()) return !checkReadError(run.console, slot);
     const RecordNumber number = slot.recordNumber;
-    FamilyMembers family{number, run.members.size(), 0};
+    FamilyMembers family{run.members.size(), 0, 0};
     RecordNumber lowest = rankOf(number);
     for (std::size_t k = 0; k < slot.lineCount; ++k) {
       const std::string_view line = slot.line(k);
@@ -131,22 +136,21 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
       std::uint32_t at = run.positions.get(memberNumber);
       if (at == NumberTable::kNone) at = kNoRecord;
       run.members.push_back(at);
-      Individual& person = run.people[at];
-      if (person.mark != 0) {
-        const RecordNumber mark = person.mark;
-        person.mark = 0;
-        if (charAt(line, 2) == 'H' && mark == kFemaleMark) {
+      if (run.marks[at] != BranchEntries::kNoMark) {
+        const std::uint8_t mark = run.marks[at];
+        run.marks[at] = BranchEntries::kNoMark;
+        if (charAt(line, 2) == 'H' && mark == BranchEntries::kFemale) {
           tellRole(run, errors,
                    strFormat("I%" PRIu64 " is a female in family F%" PRIu64 " as Husband\n",
                              memberNumber, number));
         }
-        if (charAt(line, 2) == 'W' && mark == kMaleMark) {
+        if (charAt(line, 2) == 'W' && mark == BranchEntries::kMale) {
           tellRole(run, errors,
                    strFormat("I%" PRIu64 " is a male in family F%" PRIu64 " as Wife\n",
                              memberNumber, number));
         }
       }
-      lowest = std::min(lowest, person.rank);
+      lowest = std::min(lowest, run.ranks[at]);
     }
     family.count = run.members.size() - family.first;
     if (family.count == 0) continue;  // no member: nothing to carry, in any pass
@@ -174,6 +178,7 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
 struct LaterPasses {
   std::vector<RecordNumber> rankValues;  ///< ascending: the rank of each order
   std::vector<std::uint32_t> rank;       ///< by family: the order of its rank
+  std::vector<std::uint32_t> firstLine;  ///< by family, one more: into `Branches::members`
   std::vector<std::uint32_t> loneCount;  ///< by family: the individuals that it counts
   std::vector<std::uint32_t> firstLink;  ///< by family, one more: into `links`
   /// A family below the count of families, or that count plus an index into `manyStart`.
@@ -197,8 +202,8 @@ bool bitSet(const std::vector<std::uint64_t>& bits, std::size_t n) {
 }
 
 // After the first pass: the families' ranks, counts and links for the later passes, and
-// every family pending.
-LaterPasses prepareLaterPasses(const Branches& run) {
+// every family pending. The first pass's list of families gives way to `firstLine`.
+LaterPasses prepareLaterPasses(Branches& run) {
   LaterPasses later;
   const std::size_t familyCount = run.families.size();
   const auto familyTotal = static_cast<std::uint32_t>(familyCount);
@@ -210,74 +215,103 @@ LaterPasses prepareLaterPasses(const Branches& run) {
                          later.rankValues.end());
   later.rankValues.shrink_to_fit();
   later.rank.reserve(familyCount);
+  later.firstLine.reserve(familyCount + 1);
   for (const FamilyMembers& family : run.families) {
     later.rank.push_back(static_cast<std::uint32_t>(
         std::lower_bound(later.rankValues.begin(), later.rankValues.end(), family.lowest) -
         later.rankValues.begin()));
+    later.firstLine.push_back(static_cast<std::uint32_t>(family.first));
   }
+  later.firstLine.push_back(static_cast<std::uint32_t>(run.members.size()));
+  std::vector<FamilyMembers>().swap(run.families);
+  auto eachLine = [&](auto fn) {
+    for (std::uint32_t f = 0; f < familyTotal; ++f) {
+      for (std::uint32_t k = later.firstLine[f]; k < later.firstLine[f + 1]; ++k) {
+        fn(f, run.members[k]);
+      }
+    }
+  };
 
-  // The families of each individual, each one once and in their order.
-  std::vector<std::uint32_t> start(run.people.size() + 1, 0);
-  std::vector<std::uint32_t> familiesOf;
+  // How many families name each individual (1, 2, or kMany for more), its first family and
+  // the last one so far. The families come in their order, so `last` tells whether the family
+  // at hand has named the individual already.
+  constexpr std::uint8_t kMany = 3;
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  const std::size_t people = run.ranks.size();
+  std::vector<std::uint8_t> namings(people, 0);
+  std::vector<std::uint32_t> first(people, kNone);
+  std::vector<std::uint32_t> last(people, kNone);
+  eachLine([&](std::uint32_t f, std::uint32_t at) {
+    if (last[at] == f) return;
+    if (namings[at] == 0) first[at] = f;
+    last[at] = f;
+    if (namings[at] < kMany) ++namings[at];
+  });
+
+  // The families of each individual of many, each once and in their order; `first` becomes
+  // the individual's list.
+  std::uint32_t lists = 0;
+  for (std::size_t at = 0; at < people; ++at) {
+    if (namings[at] != kMany) continue;
+    first[at] = lists++;
+    last[at] = kNone;
+  }
+  later.manyStart.assign(lists + 1, 0);
+  eachLine([&](std::uint32_t f, std::uint32_t at) {
+    if (namings[at] != kMany || last[at] == f) return;
+    last[at] = f;
+    ++later.manyStart[first[at] + 1];
+  });
+  for (std::size_t i = 1; i < later.manyStart.size(); ++i) {
+    later.manyStart[i] += later.manyStart[i - 1];
+  }
+  later.manyFamilies.resize(later.manyStart.back());
   {
-    constexpr std::uint32_t kNoFamily = UINT32_MAX;
-    std::vector<std::uint32_t> lastFamily(run.people.size(), kNoFamily);
-    for (std::uint32_t f = 0; f < familyTotal; ++f) {
-      const FamilyMembers& family = run.families[f];
-      for (std::size_t k = family.first; k < family.first + family.count; ++k) {
-        const std::uint32_t at = run.members[k];
-        if (lastFamily[at] != f) ++start[at + 1];
-        lastFamily[at] = f;
-      }
+    std::vector<std::uint32_t> filled(later.manyStart.begin(), later.manyStart.end() - 1);
+    for (std::size_t at = 0; at < people; ++at) {
+      if (namings[at] == kMany) last[at] = kNone;
     }
-    for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
-    familiesOf.resize(start.back());
-    std::fill(lastFamily.begin(), lastFamily.end(), kNoFamily);
-    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-    for (std::uint32_t f = 0; f < familyTotal; ++f) {
-      const FamilyMembers& family = run.families[f];
-      for (std::size_t k = family.first; k < family.first + family.count; ++k) {
-        const std::uint32_t at = run.members[k];
-        if (lastFamily[at] != f) familiesOf[next[at]++] = f;
-        lastFamily[at] = f;
-      }
-    }
+    eachLine([&](std::uint32_t f, std::uint32_t at) {
+      if (namings[at] != kMany || last[at] == f) return;
+      last[at] = f;
+      later.manyFamilies[filled[first[at]]++] = f;
+    });
   }
 
-  // Each individual once in each of its families: counted, or a link. An individual of many
-  // families gets its list of families the first time one of them names it.
-  constexpr std::uint32_t kNoList = UINT32_MAX;
-  std::vector<std::uint32_t> listOf(run.people.size(), kNoList);
-  std::vector<std::uint32_t> seenIn(run.people.size(), UINT32_MAX);
-  later.loneCount.assign(familyCount, 0);
-  later.firstLink.reserve(familyCount + 1);
-  later.manyLinks.assign((familyCount + 63) / 64, 0);
-  later.manyStart.push_back(0);
-  for (std::uint32_t f = 0; f < familyTotal; ++f) {
-    later.firstLink.push_back(static_cast<std::uint32_t>(later.links.size()));
-    const FamilyMembers& family = run.families[f];
-    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
-      const std::uint32_t at = run.members[k];
-      if (seenIn[at] == f) continue;
-      seenIn[at] = f;
-      const std::uint32_t* const first = familiesOf.data() + start[at];
-      const std::uint32_t count = start[at + 1] - start[at];
-      if (count == 1) {
-        ++later.loneCount[f];
-      } else if (count == 2) {
-        later.links.push_back(first[0] == f ? first[1] : first[0]);
-      } else {
-        if (listOf[at] == kNoList) {
-          listOf[at] = static_cast<std::uint32_t>(later.manyStart.size() - 1);
-          later.manyFamilies.insert(later.manyFamilies.end(), first, first + count);
-          later.manyStart.push_back(static_cast<std::uint32_t>(later.manyFamilies.size()));
-        }
-        later.links.push_back(familyTotal + listOf[at]);
-        setBit(later.manyLinks, f);
-      }
-    }
+  // Each individual once in each of its families: counted, or a link. The bits above the
+  // count of namings tell in which families an individual has been taken.
+  constexpr std::uint8_t kTakenInFirst = 0x10;
+  constexpr std::uint8_t kTakenInLast = 0x20;
+  for (std::size_t at = 0; at < people; ++at) {
+    if (namings[at] == kMany) last[at] = kNone;
   }
-  later.firstLink.push_back(static_cast<std::uint32_t>(later.links.size()));
+  later.loneCount.assign(familyCount, 0);
+  later.firstLink.assign(familyCount + 1, 0);
+  later.manyLinks.assign((familyCount + 63) / 64, 0);
+  eachLine([&](std::uint32_t f, std::uint32_t at) {
+    const std::uint8_t count = namings[at] & 0x0F;
+    if (count == 1) {
+      if ((namings[at] & kTakenInFirst) != 0) return;
+      namings[at] |= kTakenInFirst;
+      ++later.loneCount[f];
+    } else if (count == 2) {
+      const std::uint8_t taken = f == first[at] ? kTakenInFirst : kTakenInLast;
+      if ((namings[at] & taken) != 0) return;
+      namings[at] |= taken;
+      later.links.push_back(f == first[at] ? last[at] : first[at]);
+    } else {
+      if (last[at] == f) return;
+      last[at] = f;
+      later.links.push_back(familyTotal + first[at]);
+      setBit(later.manyLinks, f);
+    }
+    later.firstLink[f + 1] = static_cast<std::uint32_t>(later.links.size());
+  });
+  // A family without links ends its links where the family before it ended them.
+  for (std::size_t f = 1; f <= familyCount; ++f) {
+    later.firstLink[f] = std::max(later.firstLink[f], later.firstLink[f - 1]);
+  }
+  later.links.shrink_to_fit();
 
   later.pending.assign((familyCount + 63) / 64, 0);
   for (std::size_t f = 0; f < familyCount; ++f) setBit(later.pending, f);
@@ -368,12 +402,11 @@ bool laterPass(Console& console, LaterPasses& later, std::uint64_t& adjustments)
 // The ranks that the later passes reached, back with the individuals: the lowest rank of
 // their families.
 void finishLaterPasses(Branches& run, const LaterPasses& later) {
-  for (std::size_t f = 0; f < run.families.size(); ++f) {
-    const FamilyMembers& family = run.families[f];
+  for (std::size_t f = 0; f < later.rank.size(); ++f) {
     const RecordNumber rank = later.rankValues[later.rank[f]];
-    for (std::size_t k = family.first; k < family.first + family.count; ++k) {
-      Individual& person = run.people[run.members[k]];
-      person.rank = std::min(person.rank, rank);
+    for (std::uint32_t k = later.firstLine[f]; k < later.firstLine[f + 1]; ++k) {
+      RecordNumber& person = run.ranks[run.members[k]];
+      person = std::min(person, rank);
     }
   }
 }
@@ -387,12 +420,12 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
   std::unordered_set<RecordNumber> seen;
   std::uint64_t listed = 0;
   run.positions.forEachAscending([&](RecordNumber, std::uint32_t at) {
-    const Individual& person = run.people[at];
-    if (person.rank == kMissing) return;
-    const RecordNumber label = person.rank - 1;
-    const RecordNumber shown = label > std::numeric_limits<RecordNumber>::max() - person.mark
+    if (run.ranks[at] == kMissing) return;
+    const RecordNumber label = run.ranks[at] - 1;
+    const RecordNumber mark = markValue(run.marks[at]);
+    const RecordNumber shown = label > std::numeric_limits<RecordNumber>::max() - mark
                                    ? std::numeric_limits<RecordNumber>::max()
-                                   : label + person.mark;
+                                   : label + mark;
     if (!seen.insert(shown).second) return;
     const std::string line = strFormat("F%-5" PRIu64 "\n", shown);
     run.console.say("%s", line.c_str());
@@ -417,15 +450,18 @@ void BranchEntries::take(const GedFileSlot& slot) {
       lowest = std::min(lowest, linkNumber(line));
     }
   }
-  const Individual person = hasFamily ? Individual{rankOf(lowest), male ? kMaleMark : kFemaleMark}
-                                      : Individual{rankOf(1), 0};
+  const RecordNumber rank = rankOf(hasFamily ? lowest : 1);
+  const std::uint8_t mark = !hasFamily ? kNoMark : male ? kMale : kFemale;
   std::uint32_t at = positions.get(slot.recordNumber);
   if (at == NumberTable::kNone) {
-    at = static_cast<std::uint32_t>(people.size());
-    people.push_back(person);
+    at = static_cast<std::uint32_t>(ranks.size());
+    ranks.push_back(rank);
+    marks.push_back(mark);
     positions.set(slot.recordNumber, at);
   } else {
-    people[at] = person;  // a second record with the same number takes its place
+    // A second record with the same number takes its place.
+    ranks[at] = rank;
+    marks[at] = mark;
   }
 }
 
@@ -453,7 +489,8 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
   }
   BranchEntries& entries = madeEntries == nullptr ? ownEntries : *madeEntries;
   run.positions = std::move(entries.positions);
-  run.people = std::move(entries.people);
+  run.ranks = std::move(entries.ranks);
+  run.marks = std::move(entries.marks);
 
   OutputFile errors;
   if (!errors.append(console, "tlv.err", "TLV.ERR")) return 0;

@@ -17,17 +17,17 @@ class Console;
 /// made from the individual records read from the top of the file up to its first family
 /// record, one after another as loadRecord gives them.
 struct BranchEntries {
-  struct Individual {
-    /// The rank of label 1 when the record names no family; otherwise the rank of its lowest
-    /// family number, and once the passes have run, of the lowest family number of its
-    /// branch.
-    RecordNumber rank = 0;
-    RecordNumber mark = 0;  ///< the sex mark until a family first names the individual; then 0
-  };
+  /// The sex marks that an individual carries until a family first names it.
+  static constexpr std::uint8_t kNoMark = 0;  ///< named by no family, or named already
+  static constexpr std::uint8_t kFemale = 1;  ///< every individual not marked "1 SEX M"
+  static constexpr std::uint8_t kMale = 2;
 
-  NumberTable positions;  ///< individual number -> position in `people`
-  /// people[0] stands for every number that has no individual record.
-  std::vector<Individual> people = std::vector<Individual>(1);
+  NumberTable positions;  ///< individual number -> position in `ranks` and `marks`
+  /// By position: the rank of label 1 when the record names no family, otherwise the rank of
+  /// its lowest family number (and once the passes have run, of the lowest family number of
+  /// its branch). Position 0 stands for every number that has no individual record.
+  std::vector<RecordNumber> ranks = std::vector<RecordNumber>(1);
+  std::vector<std::uint8_t> marks = std::vector<std::uint8_t>(1);
   /// The records loaded for them, the end mark included: ESC is looked for before each.
   std::uint64_t loads = 0;
   /// The walk that made them stopped at the first family record. A walk that stopped at the
