@@ -176,13 +176,22 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
 // A pass only compares ranks and copies them, so a rank is kept as its order among the
 // families' ranks, in 32 bits: the ranks of all families stay in a small array.
 struct LaterPasses {
+  static constexpr std::uint32_t kLinkGroup = 4;
+
   std::vector<RecordNumber> rankValues;  ///< ascending: the rank of each order
   std::vector<std::uint32_t> rank;       ///< by family: the order of its rank
   std::vector<std::uint32_t> firstLine;  ///< by family, one more: into `Branches::members`
   std::vector<std::uint32_t> loneCount;  ///< by family: the individuals that it counts
-  std::vector<std::uint32_t> firstLink;  ///< by family, one more: into `links`
-  /// A family below the count of families, or that count plus an index into `manyStart`.
+  /// By family, one more: into `links`. A family's links come in groups of kLinkGroup, the
+  /// last one filled up with `pad`, so that a walk goes over a group without a branch.
+  std::vector<std::uint32_t> firstLink;
+  std::vector<std::uint8_t> padCount;  ///< by family: the pads in its last group
+  /// A family, `pad`, or `manyBase` plus an index into `manyStart`.
   std::vector<std::uint32_t> links;
+  /// A family after the last one that stands for no family: its rank is above every other,
+  /// and its bit in `pending` is after the bits of the families, which a pass looks at.
+  std::uint32_t pad = 0;
+  std::uint32_t manyBase = 0;
   /// The families of the individuals of more than two families: manyFamilies[manyStart[i]]
   /// up to manyFamilies[manyStart[i + 1]].
   std::vector<std::uint32_t> manyStart;
@@ -237,6 +246,8 @@ LaterPasses prepareLaterPasses(Branches& run) {
   // at hand has named the individual already.
   constexpr std::uint8_t kMany = 3;
   constexpr std::uint32_t kNone = UINT32_MAX;
+  later.pad = static_cast<std::uint32_t>((familyCount + 63) / 64 * 64);
+  later.manyBase = later.pad + 1;
   const std::size_t people = run.ranks.size();
   std::vector<std::uint8_t> namings(people, 0);
   std::vector<std::uint32_t> first(people, kNone);
@@ -302,7 +313,7 @@ LaterPasses prepareLaterPasses(Branches& run) {
     } else {
       if (last[at] == f) return;
       last[at] = f;
-      later.links.push_back(familyTotal + first[at]);
+      later.links.push_back(later.manyBase + first[at]);
       setBit(later.manyLinks, f);
     }
     later.firstLink[f + 1] = static_cast<std::uint32_t>(later.links.size());
@@ -311,9 +322,24 @@ LaterPasses prepareLaterPasses(Branches& run) {
   for (std::size_t f = 1; f <= familyCount; ++f) {
     later.firstLink[f] = std::max(later.firstLink[f], later.firstLink[f - 1]);
   }
-  later.links.shrink_to_fit();
+  {
+    constexpr std::uint32_t group = LaterPasses::kLinkGroup;
+    std::vector<std::uint32_t> grouped;
+    later.padCount.assign(familyCount, 0);
+    for (std::size_t f = 0; f < familyCount; ++f) {
+      const std::uint32_t from = later.firstLink[f];
+      const std::uint32_t count = later.firstLink[f + 1] - from;
+      later.firstLink[f] = static_cast<std::uint32_t>(grouped.size());
+      grouped.insert(grouped.end(), later.links.begin() + from, later.links.begin() + from + count);
+      later.padCount[f] = static_cast<std::uint8_t>((group - count % group) % group);
+      grouped.insert(grouped.end(), later.padCount[f], later.pad);
+    }
+    later.firstLink[familyCount] = static_cast<std::uint32_t>(grouped.size());
+    later.links.swap(grouped);
+  }
+  later.rank.resize(later.pad + 1, UINT32_MAX);
 
-  later.pending.assign((familyCount + 63) / 64, 0);
+  later.pending.assign(later.pad / 64 + 1, 0);
   for (std::size_t f = 0; f < familyCount; ++f) setBit(later.pending, f);
   return later;
 }
@@ -328,11 +354,11 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
   const std::uint32_t was = rank[f];
   std::uint64_t adjustments = 0;
   if (bitSet(later.manyLinks, f)) {
-    const auto familyTotal = static_cast<std::uint32_t>(later.rank.size());
-    // The rank of the individual that a link stands for.
+    const std::uint32_t manyBase = later.manyBase;
+    // The rank of the individual that a link stands for (a pad's is `was`).
     auto linkRank = [&](std::uint32_t link) {
-      if (link < familyTotal) return std::min(was, rank[link]);
-      const std::uint32_t list = link - familyTotal;
+      if (link < manyBase) return std::min(was, rank[link]);
+      const std::uint32_t list = link - manyBase;
       std::uint32_t lowest = UINT32_MAX;
       for (std::uint32_t j = later.manyStart[list]; j < later.manyStart[list + 1]; ++j) {
         lowest = std::min(lowest, rank[later.manyFamilies[j]]);
@@ -344,13 +370,13 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
       lowest = std::min(lowest, linkRank(*link));
     }
     for (const std::uint32_t* link = from; link != to; ++link) {
-      if (linkRank(*link) <= lowest) continue;
+      if (*link == later.pad || linkRank(*link) <= lowest) continue;
       ++adjustments;
-      if (*link < familyTotal) {
+      if (*link < manyBase) {
         setBit(later.pending, *link);
         continue;
       }
-      const std::uint32_t list = *link - familyTotal;
+      const std::uint32_t list = *link - manyBase;
       for (std::uint32_t j = later.manyStart[list]; j < later.manyStart[list + 1]; ++j) {
         if (later.manyFamilies[j] != f) setBit(later.pending, later.manyFamilies[j]);
       }
@@ -359,20 +385,27 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
     rank[f] = lowest;
     return adjustments;
   }
-  // Links to one family each. Without branches: whether a member is lowered is hard to
-  // foretell.
+  // Links to one family each, in groups: without branches, as whether a member is lowered
+  // is hard to foretell.
+  constexpr std::uint32_t group = LaterPasses::kLinkGroup;
   std::uint32_t lowest = was;
-  for (const std::uint32_t* link = from; link != to; ++link) lowest = std::min(lowest, rank[*link]);
-  std::uint64_t* const pending = later.pending.data();
-  for (const std::uint32_t* link = from; link != to; ++link) {
-    const std::uint64_t before = std::min(was, rank[*link]);
-    const std::uint64_t lowered = (lowest - before) >> 63;  // 1 when lowest < before
-    adjustments += lowered;
-    pending[*link / 64] |= lowered << (*link % 64);
+  for (const std::uint32_t* link = from; link != to; link += group) {
+    for (std::uint32_t j = 0; j < group; ++j) lowest = std::min(lowest, rank[link[j]]);
   }
-  if (lowest < was) adjustments += later.loneCount[f];
+  if (lowest == was) return 0;
+  // With the family's rank above the new one, a link is lowered when its other family's rank
+  // is above the new one too: the pads always are, and are taken off again.
+  std::uint64_t* const pending = later.pending.data();
+  for (const std::uint32_t* link = from; link != to; link += group) {
+    for (std::uint32_t j = 0; j < group; ++j) {
+      const std::uint32_t other = link[j];
+      const std::uint64_t lowered = (std::uint64_t{lowest} - rank[other]) >> 63;
+      adjustments += lowered;
+      pending[other / 64] |= lowered << (other % 64);
+    }
+  }
   rank[f] = lowest;
-  return adjustments;
+  return adjustments - later.padCount[f] + later.loneCount[f];
 }
 
 // A later pass, over the pending families in their order. A family that the walk marks
@@ -384,7 +417,8 @@ bool laterPass(Console& console, LaterPasses& later, std::uint64_t& adjustments)
   constexpr std::size_t kFamiliesPerAbortCheck = 256;
   if (checkAbort(console)) return false;
   std::size_t walked = 0;
-  for (std::size_t word = 0; word < later.pending.size(); ++word) {
+  const std::size_t words = later.pad / 64;
+  for (std::size_t word = 0; word < words; ++word) {
     std::uint64_t above = ~std::uint64_t{0};  // the bits after the family walked last
     for (;;) {
       const std::uint64_t bits = later.pending[word] & above;
@@ -402,7 +436,7 @@ bool laterPass(Console& console, LaterPasses& later, std::uint64_t& adjustments)
 // The ranks that the later passes reached, back with the individuals: the lowest rank of
 // their families.
 void finishLaterPasses(Branches& run, const LaterPasses& later) {
-  for (std::size_t f = 0; f < later.rank.size(); ++f) {
+  for (std::size_t f = 0; f + 1 < later.firstLine.size(); ++f) {
     const RecordNumber rank = later.rankValues[later.rank[f]];
     for (std::uint32_t k = later.firstLine[f]; k < later.firstLine[f + 1]; ++k) {
       RecordNumber& person = run.ranks[run.members[k]];
