@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -109,11 +110,35 @@ std::string findingPrefix(const GedFileSlot& slot) {
   return leftAligned(slot.recordId, 5) + " " + leftAligned(slot.personName, 30) + " ";
 }
 
+// The four characters that begin at each place of kCheckedTags but its last three, as the
+// number that their bytes make.
+constexpr std::size_t kTagWindows = kCheckedTags.size() - 3;
+std::uint32_t fourBytes(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+const std::array<std::uint32_t, kTagWindows> kCheckedTagWindows = [] {
+  std::array<std::uint32_t, kTagWindows> windows{};
+  for (std::size_t k = 0; k < kTagWindows; ++k) windows[k] = fourBytes(kCheckedTags.data() + k);
+  return windows;
+}();
+
+// True when the line's tag (the four characters after the level and its blank, or what a
+// short line has of them) occurs in kCheckedTags.
+bool isCheckedLine(std::string_view line) {
+  if (line.size() < 6) {
+    return contains(kCheckedTags, line.size() > 2 ? line.substr(2) : std::string_view());
+  }
+  const std::uint32_t tag = fourBytes(line.data() + 2);
+  return std::find(kCheckedTagWindows.begin(), kCheckedTagWindows.end(), tag) !=
+         kCheckedTagWindows.end();
+}
+
 // The position of the first illegal character of a name, place or date line, or npos when
 // the line has none or is not such a line.
 std::size_t firstIllegalChar(std::string_view line) {
-  const std::string_view tag = line.size() > 2 ? line.substr(2, 4) : std::string_view();
-  if (!contains(kCheckedTags, tag)) return std::string_view::npos;
+  if (!isCheckedLine(line)) return std::string_view::npos;
   const bool nameLine = charAt(line, 2) == 'N';
   for (std::size_t k = 0; k < line.size(); ++k) {
     const auto c = static_cast<unsigned char>(line[k]);
@@ -160,7 +185,12 @@ std::string familyLineFinding(std::string_view line, int birth, int death, int m
 // Every check of the loaded individual record.
 void checkIndividual(Checks& run) {
   GedFileSlot& slot = run.slot;
-  const std::string prefix = findingPrefix(slot);
+  // Most records have no finding: the prefix is made for the first one.
+  std::string madePrefix;
+  auto prefix = [&]() -> const std::string& {
+    if (madePrefix.empty()) madePrefix = findingPrefix(slot);
+    return madePrefix;
+  };
   extractFields(slot, true, run.values);
   const int birth = run.values.birthYear;
   const int death = run.values.deathYear;
@@ -168,16 +198,16 @@ void checkIndividual(Checks& run) {
 
   // A date without a usable year stops the checks of the record; only the last one is told.
   std::string unusable;
-  if (birth == 1) unusable = prefix + "Incorrect Birth Year    - " + slot.birthDate;
-  if (death == 1) unusable = prefix + "Incorrect Death Year    - " + slot.deathDate;
-  if (marriage == 1) unusable = prefix + "Incorrect Marriage Year - " + slot.marriageDate;
+  if (birth == 1) unusable = prefix() + "Incorrect Birth Year    - " + slot.birthDate;
+  if (death == 1) unusable = prefix() + "Incorrect Death Year    - " + slot.deathDate;
+  if (marriage == 1) unusable = prefix() + "Incorrect Marriage Year - " + slot.marriageDate;
   if (!unusable.empty()) {
     run.tell(unusable);
     return;
   }
 
   if (death != 0 && birth > death)
-    run.tellCounted(prefix + strFormat("Born %d Died %d", birth, death));
+    run.tellCounted(prefix() + strFormat("Born %d Died %d", birth, death));
 
   bool hasFamily = false;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
@@ -185,7 +215,7 @@ void checkIndividual(Checks& run) {
     const std::size_t bad = firstIllegalChar(line);
     if (bad != std::string_view::npos) {
       // The finding's own line end makes an empty line after it.
-      run.tell(prefix + "Illegal char '" + shownChar(line, bad) + "' - " +
+      run.tell(prefix() + "Illegal char '" + shownChar(line, bad) + "' - " +
                std::string(fromChar(line, 8)) + "\n");
     }
     if (!line.starts_with("1 FAM")) continue;
@@ -193,9 +223,9 @@ void checkIndividual(Checks& run) {
     const std::uint32_t year = run.marriageYears.get(linkNumber(line));
     const std::string finding = familyLineFinding(
         line, birth, death, year == NumberTable::kNone ? 0 : static_cast<int>(year));
-    if (!finding.empty()) run.tellCounted(prefix + finding);
+    if (!finding.empty()) run.tellCounted(prefix() + finding);
   }
-  if (!hasFamily) run.tellCounted(prefix + "Has no families");
+  if (!hasFamily) run.tellCounted(prefix() + "Has no families");
 }
 
 // Reads on to the first family record and keeps the marriage year of every family.
