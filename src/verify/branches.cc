@@ -49,8 +49,7 @@ RecordNumber markValue(std::uint8_t mark) {
 
 // The member lines of one family record, as positions in `Branches::ranks`.
 struct FamilyMembers {
-  std::size_t first = 0;  ///< into `Branches::members`
-  std::size_t count = 0;
+  std::size_t first = 0;    ///< into `Branches::members`, up to the next family's first
   RecordNumber lowest = 0;  ///< the rank that the first pass gave its members
 };
 
@@ -96,11 +95,11 @@ Walk markIndividuals(Branches& run, BranchEntries& entries) {
   }
 }
 
-// Gives every member of the family a rank no higher than `lowest`; returns the count of
-// ranks that were lowered.
+// Gives every member of the family just read (its member lines are the last ones) a rank no
+// higher than `lowest`; returns the count of ranks that were lowered.
 std::uint64_t lowerMembers(Branches& run, const FamilyMembers& family, RecordNumber lowest) {
   std::uint64_t adjustments = 0;
-  for (std::size_t k = family.first; k < family.first + family.count; ++k) {
+  for (std::size_t k = family.first; k < run.members.size(); ++k) {
     RecordNumber& rank = run.ranks[run.members[k]];
     if (rank > lowest) {
       rank = lowest;
@@ -127,7 +126,7 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
     // A read error stops the check as ESC does.
     if (run.load()) return !checkReadError(run.console, slot);
     const RecordNumber number = slot.recordNumber;
-    FamilyMembers family{run.members.size(), 0, 0};
+    FamilyMembers family{run.members.size(), 0};
     RecordNumber lowest = rankOf(number);
     for (std::size_t k = 0; k < slot.lineCount; ++k) {
       const std::string_view line = slot.line(k);
@@ -152,8 +151,7 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
       }
       lowest = std::min(lowest, run.ranks[at]);
     }
-    family.count = run.members.size() - family.first;
-    if (family.count == 0) continue;  // no member: nothing to carry, in any pass
+    if (run.members.size() == family.first) continue;  // no member: nothing to carry
     family.lowest = lowest;
     run.families.push_back(family);
     adjustments += lowerMembers(run, family, lowest);
@@ -290,52 +288,60 @@ LaterPasses prepareLaterPasses(Branches& run) {
   }
 
   // Each individual once in each of its families: counted, or a link. The bits above the
-  // count of namings tell in which families an individual has been taken.
+  // count of namings tell in which families an individual has been taken. The links are
+  // gone over twice: counted, then stored.
   constexpr std::uint8_t kTakenInFirst = 0x10;
   constexpr std::uint8_t kTakenInLast = 0x20;
-  for (std::size_t at = 0; at < people; ++at) {
-    if (namings[at] == kMany) last[at] = kNone;
-  }
+  auto eachLink = [&](auto take) {
+    for (std::size_t at = 0; at < people; ++at) {
+      namings[at] &= 0x0F;
+      if (namings[at] == kMany) last[at] = kNone;
+    }
+    eachLine([&](std::uint32_t f, std::uint32_t at) {
+      const std::uint8_t count = namings[at] & 0x0F;
+      if (count == 1) {
+        if ((namings[at] & kTakenInFirst) != 0) return;
+        namings[at] |= kTakenInFirst;
+        take(f, later.pad);  // no link: counted
+      } else if (count == 2) {
+        const std::uint8_t taken = f == first[at] ? kTakenInFirst : kTakenInLast;
+        if ((namings[at] & taken) != 0) return;
+        namings[at] |= taken;
+        take(f, f == first[at] ? last[at] : first[at]);
+      } else {
+        if (last[at] == f) return;
+        last[at] = f;
+        take(f, later.manyBase + first[at]);
+      }
+    });
+  };
   later.loneCount.assign(familyCount, 0);
   later.firstLink.assign(familyCount + 1, 0);
   later.manyLinks.assign((familyCount + 63) / 64, 0);
-  eachLine([&](std::uint32_t f, std::uint32_t at) {
-    const std::uint8_t count = namings[at] & 0x0F;
-    if (count == 1) {
-      if ((namings[at] & kTakenInFirst) != 0) return;
-      namings[at] |= kTakenInFirst;
+  eachLink([&](std::uint32_t f, std::uint32_t link) {
+    if (link == later.pad) {
       ++later.loneCount[f];
-    } else if (count == 2) {
-      const std::uint8_t taken = f == first[at] ? kTakenInFirst : kTakenInLast;
-      if ((namings[at] & taken) != 0) return;
-      namings[at] |= taken;
-      later.links.push_back(f == first[at] ? last[at] : first[at]);
     } else {
-      if (last[at] == f) return;
-      last[at] = f;
-      later.links.push_back(later.manyBase + first[at]);
-      setBit(later.manyLinks, f);
+      ++later.firstLink[f + 1];  // for now the count of the family's links
+      if (link >= later.manyBase) setBit(later.manyLinks, f);
     }
-    later.firstLink[f + 1] = static_cast<std::uint32_t>(later.links.size());
   });
-  // A family without links ends its links where the family before it ended them.
-  for (std::size_t f = 1; f <= familyCount; ++f) {
-    later.firstLink[f] = std::max(later.firstLink[f], later.firstLink[f - 1]);
+  constexpr std::uint32_t group = LaterPasses::kLinkGroup;
+  later.padCount.assign(familyCount, 0);
+  std::uint32_t end = 0;
+  for (std::size_t f = 0; f < familyCount; ++f) {
+    const std::uint32_t count = later.firstLink[f + 1];
+    later.padCount[f] = static_cast<std::uint8_t>((group - count % group) % group);
+    later.firstLink[f] = end;
+    end += count + later.padCount[f];
   }
+  later.firstLink[familyCount] = end;
+  later.links.assign(end, later.pad);
   {
-    constexpr std::uint32_t group = LaterPasses::kLinkGroup;
-    std::vector<std::uint32_t> grouped;
-    later.padCount.assign(familyCount, 0);
-    for (std::size_t f = 0; f < familyCount; ++f) {
-      const std::uint32_t from = later.firstLink[f];
-      const std::uint32_t count = later.firstLink[f + 1] - from;
-      later.firstLink[f] = static_cast<std::uint32_t>(grouped.size());
-      grouped.insert(grouped.end(), later.links.begin() + from, later.links.begin() + from + count);
-      later.padCount[f] = static_cast<std::uint8_t>((group - count % group) % group);
-      grouped.insert(grouped.end(), later.padCount[f], later.pad);
-    }
-    later.firstLink[familyCount] = static_cast<std::uint32_t>(grouped.size());
-    later.links.swap(grouped);
+    std::vector<std::uint32_t> filled(later.firstLink.begin(), later.firstLink.end() - 1);
+    eachLink([&](std::uint32_t f, std::uint32_t link) {
+      if (link != later.pad) later.links[filled[f]++] = link;
+    });
   }
   later.rank.resize(later.pad + 1, UINT32_MAX);
 

@@ -313,6 +313,7 @@ int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead, Recor
     }
   }
   if (!errors.close(console)) return 0;
+  run.marriageYears = NumberTable();  // its memory is given back before the branch finding
   return findBranches(console, slot, noteLinesRead, run.countedFindings,
                       checked ? &run.branchEntries : nullptr);
 }
