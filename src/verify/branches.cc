@@ -186,10 +186,14 @@ struct LaterPasses {
   std::vector<std::uint8_t> padCount;  ///< by family: the pads in its last group
   /// A family, `pad`, or `manyBase` plus an index into `manyStart`.
   std::vector<std::uint32_t> links;
-  /// A family after the last one that stands for no family: its rank is above every other,
-  /// and its bit in `pending` is after the bits of the families, which a pass looks at.
+  /// The families after the last one that stand for no family: `pad` and the ones 64, 128
+  /// and 192 after it, one for each place in a group, so that the marks of a walk's pads go
+  /// to words of their own. Their ranks are above every other, and their bits in `pending`
+  /// are after the bits of the families, which a pass looks at.
   std::uint32_t pad = 0;
   std::uint32_t manyBase = 0;
+
+  bool isPad(std::uint32_t link) const { return link >= pad && link < manyBase; }
   /// The families of the individuals of more than two families: manyFamilies[manyStart[i]]
   /// up to manyFamilies[manyStart[i + 1]].
   std::vector<std::uint32_t> manyStart;
@@ -245,7 +249,7 @@ LaterPasses prepareLaterPasses(Branches& run) {
   constexpr std::uint8_t kMany = 3;
   constexpr std::uint32_t kNone = UINT32_MAX;
   later.pad = static_cast<std::uint32_t>((familyCount + 63) / 64 * 64);
-  later.manyBase = later.pad + 1;
+  later.manyBase = later.pad + 64 * (LaterPasses::kLinkGroup - 1) + 1;
   const std::size_t people = run.ranks.size();
   std::vector<std::uint8_t> namings(people, 0);
   std::vector<std::uint32_t> first(people, kNone);
@@ -343,9 +347,12 @@ LaterPasses prepareLaterPasses(Branches& run) {
       if (link != later.pad) later.links[filled[f]++] = link;
     });
   }
-  later.rank.resize(later.pad + 1, UINT32_MAX);
+  for (std::size_t k = 0; k < later.links.size(); ++k) {
+    if (later.links[k] == later.pad) later.links[k] += 64 * (k % group);
+  }
+  later.rank.resize(later.manyBase, UINT32_MAX);
 
-  later.pending.assign(later.pad / 64 + 1, 0);
+  later.pending.assign(later.manyBase / 64 + 1, 0);
   for (std::size_t f = 0; f < familyCount; ++f) setBit(later.pending, f);
   return later;
 }
@@ -376,7 +383,7 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
       lowest = std::min(lowest, linkRank(*link));
     }
     for (const std::uint32_t* link = from; link != to; ++link) {
-      if (*link == later.pad || linkRank(*link) <= lowest) continue;
+      if (later.isPad(*link) || linkRank(*link) <= lowest) continue;
       ++adjustments;
       if (*link < manyBase) {
         setBit(later.pending, *link);
