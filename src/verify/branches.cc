@@ -179,11 +179,15 @@ struct LaterPasses {
   std::vector<RecordNumber> rankValues;  ///< ascending: the rank of each order
   std::vector<std::uint32_t> rank;       ///< by family: the order of its rank
   std::vector<std::uint32_t> firstLine;  ///< by family, one more: into `Branches::members`
-  std::vector<std::uint32_t> loneCount;  ///< by family: the individuals that it counts
-  /// By family, one more: into `links`. A family's links come in groups of kLinkGroup, the
-  /// last one filled up with `pad`, so that a walk goes over a group without a branch.
-  std::vector<std::uint32_t> firstLink;
-  std::vector<std::uint8_t> padCount;  ///< by family: the pads in its last group
+  /// What a walk reads of each family (one more, which ends the links of the last one).
+  /// A family's links come in groups of kLinkGroup, the last one filled up with pads, so
+  /// that a walk goes over a group without a branch. A lowered family's pads count as lowered
+  /// links, which its count of individuals makes up for.
+  struct Walked {
+    std::uint32_t firstLink = 0;    ///< into `links`
+    std::int32_t loneLessPads = 0;  ///< the individuals that it counts, less its pads
+  };
+  std::vector<Walked> walked;
   /// A family, `pad`, or `manyBase` plus an index into `manyStart`.
   std::vector<std::uint32_t> links;
   /// The families after the last one that stand for no family: `pad` and the ones 64, 128
@@ -193,7 +197,6 @@ struct LaterPasses {
   std::uint32_t pad = 0;
   std::uint32_t manyBase = 0;
 
-  bool isPad(std::uint32_t link) const { return link >= pad && link < manyBase; }
   /// The families of the individuals of more than two families: manyFamilies[manyStart[i]]
   /// up to manyFamilies[manyStart[i + 1]].
   std::vector<std::uint32_t> manyStart;
@@ -319,30 +322,30 @@ LaterPasses prepareLaterPasses(Branches& run) {
       }
     });
   };
-  later.loneCount.assign(familyCount, 0);
-  later.firstLink.assign(familyCount + 1, 0);
+  std::vector<std::uint32_t> linkCount(familyCount + 1, 0);
+  later.walked.assign(familyCount + 1, {});
   later.manyLinks.assign((familyCount + 63) / 64, 0);
   eachLink([&](std::uint32_t f, std::uint32_t link) {
     if (link == later.pad) {
-      ++later.loneCount[f];
+      ++later.walked[f].loneLessPads;
     } else {
-      ++later.firstLink[f + 1];  // for now the count of the family's links
+      ++linkCount[f];
       if (link >= later.manyBase) setBit(later.manyLinks, f);
     }
   });
   constexpr std::uint32_t group = LaterPasses::kLinkGroup;
-  later.padCount.assign(familyCount, 0);
   std::uint32_t end = 0;
   for (std::size_t f = 0; f < familyCount; ++f) {
-    const std::uint32_t count = later.firstLink[f + 1];
-    later.padCount[f] = static_cast<std::uint8_t>((group - count % group) % group);
-    later.firstLink[f] = end;
-    end += count + later.padCount[f];
+    const std::uint32_t pads = (group - linkCount[f] % group) % group;
+    later.walked[f].firstLink = end;
+    later.walked[f].loneLessPads -= static_cast<std::int32_t>(pads);
+    end += linkCount[f] + pads;
   }
-  later.firstLink[familyCount] = end;
+  later.walked[familyCount].firstLink = end;
   later.links.assign(end, later.pad);
   {
-    std::vector<std::uint32_t> filled(later.firstLink.begin(), later.firstLink.end() - 1);
+    std::vector<std::uint32_t>& filled = linkCount;
+    for (std::size_t f = 0; f < familyCount; ++f) filled[f] = later.walked[f].firstLink;
     eachLink([&](std::uint32_t f, std::uint32_t link) {
       if (link != later.pad) later.links[filled[f]++] = link;
     });
@@ -361,8 +364,9 @@ LaterPasses prepareLaterPasses(Branches& run) {
 // marks the other families of each member so lowered pending. Returns the count of
 // individuals that were lowered.
 std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
-  const std::uint32_t* const from = later.links.data() + later.firstLink[f];
-  const std::uint32_t* const to = later.links.data() + later.firstLink[f + 1];
+  const LaterPasses::Walked* const family = later.walked.data() + f;
+  const std::uint32_t* const from = later.links.data() + family[0].firstLink;
+  const std::uint32_t* const to = later.links.data() + family[1].firstLink;
   std::uint32_t* const rank = later.rank.data();
   const std::uint32_t was = rank[f];
   std::uint64_t adjustments = 0;
@@ -383,7 +387,7 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
       lowest = std::min(lowest, linkRank(*link));
     }
     for (const std::uint32_t* link = from; link != to; ++link) {
-      if (later.isPad(*link) || linkRank(*link) <= lowest) continue;
+      if (linkRank(*link) <= lowest) continue;
       ++adjustments;
       if (*link < manyBase) {
         setBit(later.pending, *link);
@@ -394,7 +398,7 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
         if (later.manyFamilies[j] != f) setBit(later.pending, later.manyFamilies[j]);
       }
     }
-    if (lowest < was) adjustments += later.loneCount[f];
+    if (lowest < was) adjustments += static_cast<std::uint64_t>(family->loneLessPads);
     rank[f] = lowest;
     return adjustments;
   }
@@ -418,7 +422,7 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
     }
   }
   rank[f] = lowest;
-  return adjustments - later.padCount[f] + later.loneCount[f];
+  return adjustments + static_cast<std::uint64_t>(family->loneLessPads);
 }
 
 // A later pass, over the pending families in their order. A family that the walk marks
