@@ -179,15 +179,17 @@ struct LaterPasses {
   std::vector<RecordNumber> rankValues;  ///< ascending: the rank of each order
   std::vector<std::uint32_t> rank;       ///< by family: the order of its rank
   std::vector<std::uint32_t> firstLine;  ///< by family, one more: into `Branches::members`
-  /// What a walk reads of each family (one more, which ends the links of the last one).
-  /// A family's links come in groups of kLinkGroup, the last one filled up with pads, so
-  /// that a walk goes over a group without a branch. A lowered family's pads count as lowered
-  /// links, which its count of individuals makes up for.
+  /// The links of a family. Nearly every family has one to kLinkGroup links, each to one
+  /// family: they stand in the family's own group of `slots`, filled up with pads, so that a
+  /// walk finds them at once and goes over them without a branch. The links of every other
+  /// family (`slowFamilies`) stand in `links`, in groups filled up alike. A lowered family's
+  /// pads count as lowered links, which its count of individuals makes up for.
   struct Walked {
     std::uint32_t firstLink = 0;    ///< into `links`
     std::int32_t loneLessPads = 0;  ///< the individuals that it counts, less its pads
   };
-  std::vector<Walked> walked;
+  std::vector<Walked> walked;  ///< by family, one more, which ends the links of the last one
+  std::vector<std::uint32_t> slots;
   /// A family, `pad`, or `manyBase` plus an index into `manyStart`.
   std::vector<std::uint32_t> links;
   /// The families after the last one that stand for no family: `pad` and the ones 64, 128
@@ -201,8 +203,8 @@ struct LaterPasses {
   /// up to manyFamilies[manyStart[i + 1]].
   std::vector<std::uint32_t> manyStart;
   std::vector<std::uint32_t> manyFamilies;
-  /// One bit per family: it has a link to more than one family.
-  std::vector<std::uint64_t> manyLinks;
+  /// One bit per family: it has no link, more than kLinkGroup, or one to more than one family.
+  std::vector<std::uint64_t> slowFamilies;
   /// One bit per family: it is to be walked in the current or the next pass.
   std::vector<std::uint64_t> pending;
 };
@@ -324,34 +326,43 @@ LaterPasses prepareLaterPasses(Branches& run) {
   };
   std::vector<std::uint32_t> linkCount(familyCount + 1, 0);
   later.walked.assign(familyCount + 1, {});
-  later.manyLinks.assign((familyCount + 63) / 64, 0);
+  later.slowFamilies.assign((familyCount + 63) / 64, 0);
   eachLink([&](std::uint32_t f, std::uint32_t link) {
     if (link == later.pad) {
       ++later.walked[f].loneLessPads;
     } else {
       ++linkCount[f];
-      if (link >= later.manyBase) setBit(later.manyLinks, f);
+      if (link >= later.manyBase) setBit(later.slowFamilies, f);
     }
   });
   constexpr std::uint32_t group = LaterPasses::kLinkGroup;
   std::uint32_t end = 0;
   for (std::size_t f = 0; f < familyCount; ++f) {
+    if (linkCount[f] == 0 || linkCount[f] > group) setBit(later.slowFamilies, f);
+    const bool slow = bitSet(later.slowFamilies, f);
     const std::uint32_t pads = (group - linkCount[f] % group) % group;
     later.walked[f].firstLink = end;
     later.walked[f].loneLessPads -= static_cast<std::int32_t>(pads);
-    end += linkCount[f] + pads;
+    if (slow) end += linkCount[f] + pads;
   }
   later.walked[familyCount].firstLink = end;
   later.links.assign(end, later.pad);
+  later.slots.assign(group * familyCount, later.pad);
   {
     std::vector<std::uint32_t>& filled = linkCount;
-    for (std::size_t f = 0; f < familyCount; ++f) filled[f] = later.walked[f].firstLink;
+    for (std::size_t f = 0; f < familyCount; ++f) {
+      filled[f] = bitSet(later.slowFamilies, f) ? later.walked[f].firstLink
+                                                : static_cast<std::uint32_t>(group * f);
+    }
     eachLink([&](std::uint32_t f, std::uint32_t link) {
-      if (link != later.pad) later.links[filled[f]++] = link;
+      if (link == later.pad) return;
+      (bitSet(later.slowFamilies, f) ? later.links : later.slots)[filled[f]++] = link;
     });
   }
-  for (std::size_t k = 0; k < later.links.size(); ++k) {
-    if (later.links[k] == later.pad) later.links[k] += 64 * (k % group);
+  for (std::vector<std::uint32_t>* list : {&later.links, &later.slots}) {
+    for (std::size_t k = 0; k < list->size(); ++k) {
+      if ((*list)[k] == later.pad) (*list)[k] += 64 * (k % group);
+    }
   }
   later.rank.resize(later.manyBase, UINT32_MAX);
 
@@ -365,12 +376,12 @@ LaterPasses prepareLaterPasses(Branches& run) {
 // individuals that were lowered.
 std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
   const LaterPasses::Walked* const family = later.walked.data() + f;
-  const std::uint32_t* const from = later.links.data() + family[0].firstLink;
-  const std::uint32_t* const to = later.links.data() + family[1].firstLink;
   std::uint32_t* const rank = later.rank.data();
   const std::uint32_t was = rank[f];
   std::uint64_t adjustments = 0;
-  if (bitSet(later.manyLinks, f)) {
+  if (bitSet(later.slowFamilies, f)) {
+    const std::uint32_t* const from = later.links.data() + family[0].firstLink;
+    const std::uint32_t* const to = later.links.data() + family[1].firstLink;
     const std::uint32_t manyBase = later.manyBase;
     // The rank of the individual that a link stands for (a pad's is `was`).
     auto linkRank = [&](std::uint32_t link) {
@@ -402,24 +413,21 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
     rank[f] = lowest;
     return adjustments;
   }
-  // Links to one family each, in groups: without branches, as whether a member is lowered
-  // is hard to foretell.
+  // Links to one family each, in the family's group: without branches, as whether a member
+  // is lowered is hard to foretell.
   constexpr std::uint32_t group = LaterPasses::kLinkGroup;
+  const std::uint32_t* const links = later.slots.data() + group * f;
   std::uint32_t lowest = was;
-  for (const std::uint32_t* link = from; link != to; link += group) {
-    for (std::uint32_t j = 0; j < group; ++j) lowest = std::min(lowest, rank[link[j]]);
-  }
+  for (std::uint32_t j = 0; j < group; ++j) lowest = std::min(lowest, rank[links[j]]);
   if (lowest == was) return 0;
   // With the family's rank above the new one, a link is lowered when its other family's rank
-  // is above the new one too: the pads always are, and are taken off again.
+  // is above the new one too: the pads always are.
   std::uint64_t* const pending = later.pending.data();
-  for (const std::uint32_t* link = from; link != to; link += group) {
-    for (std::uint32_t j = 0; j < group; ++j) {
-      const std::uint32_t other = link[j];
-      const std::uint64_t lowered = (std::uint64_t{lowest} - rank[other]) >> 63;
-      adjustments += lowered;
-      pending[other / 64] |= lowered << (other % 64);
-    }
+  for (std::uint32_t j = 0; j < group; ++j) {
+    const std::uint32_t other = links[j];
+    const std::uint64_t lowered = (std::uint64_t{lowest} - rank[other]) >> 63;
+    adjustments += lowered;
+    pending[other / 64] |= lowered << (other % 64);
   }
   rank[f] = lowest;
   return adjustments + static_cast<std::uint64_t>(family->loneLessPads);
