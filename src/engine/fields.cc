@@ -40,31 +40,32 @@ struct StateCodeTable {
   }
 };
 
-bool isStateCode(std::string_view word) {
+// True when `word`, upper-cased, is one of the codes; `code` then holds it upper-cased.
+bool isStateCode(std::string_view word, std::string& code) {
   static const StateCodeTable kCodes;
   const std::size_t n = word.size();
   // Most last words of places have a length that no code has.
   if (n < 64 && ((kCodes.lengths >> n) & 1) == 0) return false;
-  if (n == 2 && isAsciiUpper(word[0]) && isAsciiUpper(word[1])) {
-    return kCodes.pairs.test(StateCodeTable::pairIndex(word[0], word[1]));
+  code.assign(word);
+  upperCase(code);
+  if (n == 2 && isAsciiUpper(code[0]) && isAsciiUpper(code[1])) {
+    return kCodes.pairs.test(StateCodeTable::pairIndex(code[0], code[1]));
   }
-  return std::binary_search(kCodes.sorted.begin(), kCodes.sorted.end(), word);
+  return std::binary_search(kCodes.sorted.begin(), kCodes.sorted.end(), code);
 }
 
 bool isPlaceSeparator(char c) {
   return c == ' ' || c == ',' || c == '.';
 }
 
-// The last word of a place line, upper-cased, in `lastWord` (words are separated by blanks,
-// commas and full stops; empty when the line has none).
-std::string_view lastWordOfPlace(std::string_view line, std::string& lastWord) {
+// The last word of a place line (words are separated by blanks, commas and full stops; empty
+// when the line has none).
+std::string_view lastWordOfPlace(std::string_view line) {
   std::size_t end = line.size();
   while (end > 0 && isPlaceSeparator(line[end - 1])) --end;
   std::size_t start = end;
   while (start > 0 && !isPlaceSeparator(line[start - 1])) --start;
-  lastWord.assign(line.substr(start, end - start));
-  upperCase(lastWord);
-  return lastWord;
+  return line.substr(start, end - start);
 }
 
 // Cuts a place line in its cell after its first word, upper-cased: for a line that begins
@@ -127,15 +128,17 @@ void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
   if (!withPlaces) return;
 
   values.stateCodes.clear();
-  std::string word;
+  std::string code;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     const std::string_view line = slot.line(k);
     if (line.size() < 6 || std::memcmp(line.data(), "2 PLAC", 6) != 0) continue;
-    const std::string_view last = lastWordOfPlace(line, word);
+    // The line is looked at before its cell is cut.
+    const bool named = values.stateCodes.size() <= 21 && isStateCode(lastWordOfPlace(line), code) &&
+                       !contains(values.stateCodes, code);
     cutPlaceLine(slot.cells, k);
-    if (values.stateCodes.size() <= 21 && isStateCode(last) && !contains(values.stateCodes, last)) {
+    if (named) {
       values.stateCodes += '>';
-      values.stateCodes += last;
+      values.stateCodes += code;
     }
   }
 

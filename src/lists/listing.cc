@@ -1,7 +1,7 @@
 #include "lists/listing.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cinttypes>
 #include <cstring>
 #include <ctime>
 
@@ -93,24 +93,6 @@ void writeLineText(OutputFile& file, std::string_view line) {
   file.write("\n");
 }
 
-// The notes or sources of the loaded record: the record's number and name once, above its first
-// listed line; each listed line followed by its level-2 lines unless the style is PAF.
-void writeListedLines(const GedFileSlot& slot, Listing listing, bool withContinuations,
-                      TextFinder& heldText, OutputFile& file) {
-  if (!recordContains(slot, heldText)) return;
-  bool firstLine = true;
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    if (!isListedLine(slot.line(k), listing)) continue;
-    if (firstLine) {
-      file.print("\n%5" PRIu64 "  %s\n", slot.recordNumber, slot.personName.c_str());
-      firstLine = false;
-    }
-    writeLineText(file, slot.line(k));
-    if (!withContinuations) continue;
-    while (charAt(slot.line(k + 1), 0) == '2') writeLineText(file, slot.line(++k));
-  }
-}
-
 // Appends `text` as printf's "%-*s" shows a C string: up to its first NUL byte, padded with
 // blanks to `width` bytes.
 void appendPadded(std::string& out, std::string_view text, std::size_t width) {
@@ -130,11 +112,57 @@ void appendNumber(std::string& out, std::uint64_t number) {
   out.append(digits, length);
 }
 
+// The notes or sources of the loaded record: the record's number and name once, above its first
+// listed line; each listed line followed by its level-2 lines unless the style is PAF.
+void writeListedLines(const GedFileSlot& slot, Listing listing, bool withContinuations,
+                      TextFinder& heldText, std::string& line, OutputFile& file) {
+  if (!recordContains(slot, heldText)) return;
+  bool firstLine = true;
+  for (std::size_t k = 0; k < slot.lineCount; ++k) {
+    if (!isListedLine(slot.line(k), listing)) continue;
+    if (firstLine) {
+      line.assign(1, '\n');
+      appendNumber(line, slot.recordNumber);
+      line += "  ";
+      appendPadded(line, slot.personName, 0);
+      line += '\n';
+      file.write(line);
+      firstLine = false;
+    }
+    writeLineText(file, slot.line(k));
+    if (!withContinuations) continue;
+    while (charAt(slot.line(k + 1), 0) == '2') writeLineText(file, slot.line(++k));
+  }
+}
+
 // The line of the names or REFN listing for the loaded individual: its number, the surname and
 // the given names in columns of 16 and 22 bytes, and `value` (the birth date or the REFN).
 void writeNameLine(const GedFileSlot& slot, std::string_view value, std::string& line,
                    OutputFile& file) {
   const NameViews name = nameViews(slot.personName);
+  // Most lines are laid out at once over a row of blanks: those whose names fit their columns,
+  // and whose name and value hold no NUL byte (which ends a text as printf shows it).
+  char digits[24];
+  char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, slot.recordNumber).ptr;
+  const auto digitCount = static_cast<std::size_t>(digitsEnd - digits);
+  const std::size_t surnameAt = std::max<std::size_t>(digitCount, 5) + 1;
+  const std::size_t givenNamesAt = surnameAt + 16 + 1;
+  const std::size_t valueAt = givenNamesAt + 22 + 1;
+  char row[160];
+  auto holdsNul = [](std::string_view text) {
+    return std::memchr(text.data(), '\0', text.size()) != nullptr;
+  };
+  if (name.surname.size() <= 16 && name.givenNames.size() <= 22 &&
+      value.size() < sizeof row - valueAt && !holdsNul(slot.personName) && !holdsNul(value)) {
+    std::memset(row, ' ', valueAt);
+    std::copy(digits, digitsEnd, row + surnameAt - 1 - digitCount);
+    std::copy(name.surname.begin(), name.surname.end(), row + surnameAt);
+    std::copy(name.givenNames.begin(), name.givenNames.end(), row + givenNamesAt);
+    std::copy(value.begin(), value.end(), row + valueAt);
+    row[valueAt + value.size()] = '\n';
+    file.write(std::string_view(row, valueAt + value.size() + 1));
+    return;
+  }
   line.clear();
   appendNumber(line, slot.recordNumber);
   line += ' ';
@@ -228,7 +256,7 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
         break;
       case Listing::kNotes:
       case Listing::kSources:
-        writeListedLines(slot, listing, withContinuations, heldText, file);
+        writeListedLines(slot, listing, withContinuations, heldText, line, file);
         break;
     }
     if (file.failed()) break;
