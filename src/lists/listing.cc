@@ -72,11 +72,6 @@ const char* listedItems(Listing listing) {
   return "";
 }
 
-// A text that every listed line of the listing holds: a record without it has none.
-const char* listedLinesHold(Listing listing) {
-  return listing == Listing::kNotes ? "1 NOTE " : "!";
-}
-
 bool isListedLine(std::string_view line, Listing listing) {
   if (listing == Listing::kNotes) return line.starts_with("1 NOTE ");
   // Every mark holds a "!".
@@ -115,8 +110,10 @@ void appendNumber(std::string& out, std::uint64_t number) {
 // The notes or sources of the loaded record: the record's number and name once, above its first
 // listed line; each listed line followed by its level-2 lines unless the style is PAF.
 void writeListedLines(const GedFileSlot& slot, Listing listing, bool withContinuations,
-                      TextFinder& heldText, std::string& line, OutputFile& file) {
-  if (!recordContains(slot, heldText)) return;
+                      TextFinder& marks, std::string& line, OutputFile& file) {
+  // A record without a "!" has no marked note: looked for in the reader's buffer, once for many
+  // records. A note line is told by its first characters, at less cost line by line.
+  if (listing == Listing::kSources && !recordContains(slot, marks)) return;
   bool firstLine = true;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     if (!isListedLine(slot.line(k), listing)) continue;
@@ -230,7 +227,7 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   if (!file.create(console, "tlv.lst", "TLV.LST")) return;
   const bool withContinuations = destinationStyle != kPafStyle;
   RecordValues values;
-  TextFinder heldText{std::string(listedLinesHold(listing))};
+  TextFinder marks{std::string("!")};
   std::string line;
   Progress progress(console);
   for (;;) {
@@ -256,7 +253,7 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
         break;
       case Listing::kNotes:
       case Listing::kSources:
-        writeListedLines(slot, listing, withContinuations, heldText, line, file);
+        writeListedLines(slot, listing, withContinuations, marks, line, file);
         break;
     }
     if (file.failed()) break;
