@@ -91,9 +91,7 @@ void writeLineText(OutputFile& file, std::string_view line) {
 // Appends `text` as printf's "%-*s" shows a C string: up to its first NUL byte, padded with
 // blanks to `width` bytes.
 void appendPadded(std::string& out, std::string_view text, std::size_t width) {
-  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
-  }
+  text = text.substr(0, text.find('\0'));
   out += text;
   if (text.size() < width) out.append(width - text.size(), ' ');
 }
@@ -146,9 +144,7 @@ void writeNameLine(const GedFileSlot& slot, std::string_view value, std::string&
   const std::size_t givenNamesAt = surnameAt + 16 + 1;
   const std::size_t valueAt = givenNamesAt + 22 + 1;
   char row[160];
-  auto holdsNul = [](std::string_view text) {
-    return std::memchr(text.data(), '\0', text.size()) != nullptr;
-  };
+  auto holdsNul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
   if (name.surname.size() <= 16 && name.givenNames.size() <= 22 &&
       value.size() < sizeof row - valueAt && !holdsNul(slot.personName) && !holdsNul(value)) {
     std::memset(row, ' ', valueAt);

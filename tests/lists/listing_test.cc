@@ -96,6 +96,7 @@ TEST_F(ListingCommandTest, LinesLaidOutAsPrintfLaysThemOut) {
       {"1234567", 1234567, "Twenty-three letters ab /Lee/ Jr", "ABT 1800", " x "},
       {"99999999999999999999999", UINT64_MAX, "   /  / ", longText, longText},
       {"8", 8, "No surname at all  ", "", ""},
+      {"12", 12, "Given names longer than their column", "", ""},
       {"9", 9, "An\0n /Le\0e/"s, "19\00000"s, "12\0003"s},
       {"10", 10, "Ann /Lee/ J\0r"s, "1900", ""},
       {"11", 11, "", "1900", "5"},
