@@ -107,7 +107,7 @@ bool isSubmittableKey(std::string_view key) {
 }
 
 void SurnameTable::indexKey(std::size_t entry, bool enter) {
-  found_.clear();
+  ++tailsVersion_;
   const std::string& key = entries_[entry].key;
   for (std::size_t start = key.find('/'); start != std::string::npos;
        start = key.find('/', start + 1)) {
@@ -121,14 +121,14 @@ void SurnameTable::indexKey(std::size_t entry, bool enter) {
 }
 
 std::size_t SurnameTable::entryContaining(const std::string& key) {
-  const auto known = found_.find(key);
-  if (known != found_.end()) return known->second;
+  Found& found = found_.try_emplace(key, Found{0, 0}).first->second;
+  if (found.tailsVersion == tailsVersion_) return found.entry;
   std::size_t index = entries_.size();
   for (auto tail = keyTails_.lower_bound(KeyTail{key, 0});
        tail != keyTails_.end() && tail->first.starts_with(key); ++tail) {
     index = std::min(index, tail->second);
   }
-  found_.emplace(key, index);
+  found = Found{index, tailsVersion_};
   return index;
 }
 

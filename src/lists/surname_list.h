@@ -65,8 +65,14 @@ class SurnameTable {
   // key, which begins with "/", is contained in exactly the keys that have a tail beginning with
   // it, and those tails stand together.
   std::set<std::pair<std::string, std::size_t>, TailOrder> keyTails_;
-  // The answers of entryContaining since the tails last changed.
-  std::unordered_map<std::string, std::size_t> found_;
+  // The answer of entryContaining for each key looked up, with the version of the tails it
+  // was found in: any change of the tails makes every answer out of date at once.
+  struct Found {
+    std::size_t entry;
+    std::uint64_t tailsVersion;
+  };
+  std::unordered_map<std::string, Found> found_;
+  std::uint64_t tailsVersion_ = 1;
 };
 
 /// The entries to submit, those of at least 10 persons, the most frequent first (equal counts
