@@ -289,9 +289,10 @@ int run(const Options& o) {
 
     // C, N and S on a pseudo-terminal, where the program looks at the keyboard as it works.
     const std::string ptyOut = dir + "/pty.txt";
-    const Cost pty = runChild({o.ptyRatio, "--use", fs::absolute(dir).string(), "--commands", "CNS",
-                               "--runs", std::to_string(o.runs), fs::absolute(o.program).string()},
-                              "", "", ptyOut);
+    const Cost pty =
+        runChild({o.ptyRatio, "--use", fs::absolute(dir).string(), "--commands", "CNSVLTR",
+                  "--runs", std::to_string(o.runs), fs::absolute(o.program).string()},
+                 "", "", ptyOut);
     if (pty.status != 0) {
       std::fprintf(stderr, "FAILED: the terminal runs on the %s pair\n%s\n", size.c_str(),
                    readFile(ptyOut).c_str());
