@@ -240,10 +240,13 @@ LaterPasses prepareLaterPasses(Branches& run) {
   }
   later.firstLine.push_back(static_cast<std::uint32_t>(run.members.size()));
   std::vector<FamilyMembers>().swap(run.families);
+  // The member lines, but those that name no individual record: their rank is kMissing, which
+  // the first pass gave each of their families, so no later walk of these families lowers
+  // anything.
   auto eachLine = [&](auto fn) {
     for (std::uint32_t f = 0; f < familyTotal; ++f) {
       for (std::uint32_t k = later.firstLine[f]; k < later.firstLine[f + 1]; ++k) {
-        fn(f, run.members[k]);
+        if (run.members[k] != kNoRecord) fn(f, run.members[k]);
       }
     }
   };
