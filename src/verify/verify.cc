@@ -233,11 +233,14 @@ Outcome loadMarriageYears(Checks& run) {
   GedFileSlot& slot = run.slot;
   run.console.say("\nLoading Marriage dates from %s\n", slot.displayName.c_str());
   run.marriageYears.clear();
+  // The lines up to the families are passed over as they stand but the first lines of the
+  // records. ESC is looked for once for each line, as reading them one by one would.
   for (;;) {
-    if (checkAbort(run.console)) return Outcome::kStopped;
-    readLine(slot);
+    const RecordLineRead read = readToRecordLine(run.console, slot);
+    if (read == RecordLineRead::kStopped || checkAbort(run.console)) return Outcome::kStopped;
     // A read error ends the checks as ESC does.
     if (checkReadError(run.console, slot)) return Outcome::kStopped;
+    if (read == RecordLineRead::kEnd) return Outcome::kNoFamilies;
     if (slot.currentLine.starts_with("0 @F")) break;
     if (atEndOfFile(slot)) return Outcome::kNoFamilies;
   }
