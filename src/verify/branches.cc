@@ -1,5 +1,6 @@
 #include "verify/branches.h"
 
+#include <array>
 #include <cinttypes>
 #include <limits>
 #include <string>
@@ -396,12 +397,21 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
       }
       return lowest;
     };
+    // A record has at most kMaxRecordLines lines, and so a family that many links; each
+    // link's rank is taken once.
+    std::array<std::uint32_t, kMaxRecordLines + LaterPasses::kLinkGroup> linkRanks;
+    const auto count = static_cast<std::size_t>(to - from);
+    const bool kept = count <= linkRanks.size();
     std::uint32_t lowest = was;
-    for (const std::uint32_t* link = from; link != to; ++link) {
-      lowest = std::min(lowest, linkRank(*link));
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t r = linkRank(from[k]);
+      if (kept) linkRanks[k] = r;
+      lowest = std::min(lowest, r);
     }
-    for (const std::uint32_t* link = from; link != to; ++link) {
-      if (linkRank(*link) <= lowest) continue;
+    if (lowest == was) return 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      if ((kept ? linkRanks[k] : linkRank(from[k])) <= lowest) continue;
+      const std::uint32_t* const link = from + k;
       ++adjustments;
       if (*link < manyBase) {
         setBit(later.pending, *link);
