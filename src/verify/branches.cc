@@ -185,12 +185,11 @@ struct LaterPasses {
   /// walk finds them at once and goes over them without a branch. The links of every other
   /// family (`slowFamilies`) stand in `links`, in groups filled up alike. A lowered family's
   /// pads count as lowered links, which its count of individuals makes up for.
-  struct Walked {
-    std::uint32_t firstLink = 0;    ///< into `links`
-    std::int32_t loneLessPads = 0;  ///< the individuals that it counts, less its pads
-  };
-  std::vector<Walked> walked;  ///< by family, one more, which ends the links of the last one
   std::vector<std::uint32_t> slots;
+  std::vector<std::uint32_t> firstLink;  ///< by family, one more: into `links`
+  /// By family: the individuals that it counts, less its pads (a record has at most
+  /// kMaxRecordLines lines).
+  std::vector<std::int16_t> loneLessPads;
   /// A family, `pad`, or `manyBase` plus an index into `manyStart`.
   std::vector<std::uint32_t> links;
   /// The families after the last one that stand for no family: `pad` and the ones 64, 128
@@ -329,11 +328,12 @@ LaterPasses prepareLaterPasses(Branches& run) {
     });
   };
   std::vector<std::uint32_t> linkCount(familyCount + 1, 0);
-  later.walked.assign(familyCount + 1, {});
+  later.firstLink.assign(familyCount + 1, 0);
+  later.loneLessPads.assign(familyCount, 0);
   later.slowFamilies.assign((familyCount + 63) / 64, 0);
   eachLink([&](std::uint32_t f, std::uint32_t link) {
     if (link == later.pad) {
-      ++later.walked[f].loneLessPads;
+      ++later.loneLessPads[f];
     } else {
       ++linkCount[f];
       if (link >= later.manyBase) setBit(later.slowFamilies, f);
@@ -345,17 +345,17 @@ LaterPasses prepareLaterPasses(Branches& run) {
     if (linkCount[f] == 0 || linkCount[f] > group) setBit(later.slowFamilies, f);
     const bool slow = bitSet(later.slowFamilies, f);
     const std::uint32_t pads = (group - linkCount[f] % group) % group;
-    later.walked[f].firstLink = end;
-    later.walked[f].loneLessPads -= static_cast<std::int32_t>(pads);
+    later.firstLink[f] = end;
+    later.loneLessPads[f] = static_cast<std::int16_t>(later.loneLessPads[f] - pads);
     if (slow) end += linkCount[f] + pads;
   }
-  later.walked[familyCount].firstLink = end;
+  later.firstLink[familyCount] = end;
   later.links.assign(end, later.pad);
   later.slots.assign(group * familyCount, later.pad);
   {
     std::vector<std::uint32_t>& filled = linkCount;
     for (std::size_t f = 0; f < familyCount; ++f) {
-      filled[f] = bitSet(later.slowFamilies, f) ? later.walked[f].firstLink
+      filled[f] = bitSet(later.slowFamilies, f) ? later.firstLink[f]
                                                 : static_cast<std::uint32_t>(group * f);
     }
     eachLink([&](std::uint32_t f, std::uint32_t link) {
@@ -379,13 +379,12 @@ LaterPasses prepareLaterPasses(Branches& run) {
 // marks the other families of each member so lowered pending. Returns the count of
 // individuals that were lowered.
 std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
-  const LaterPasses::Walked* const family = later.walked.data() + f;
   std::uint32_t* const rank = later.rank.data();
   const std::uint32_t was = rank[f];
   std::uint64_t adjustments = 0;
   if (bitSet(later.slowFamilies, f)) {
-    const std::uint32_t* const from = later.links.data() + family[0].firstLink;
-    const std::uint32_t* const to = later.links.data() + family[1].firstLink;
+    const std::uint32_t* const from = later.links.data() + later.firstLink[f];
+    const std::uint32_t* const to = later.links.data() + later.firstLink[f + 1];
     const std::uint32_t manyBase = later.manyBase;
     // The rank of the individual that a link stands for (a pad's is `was`).
     auto linkRank = [&](std::uint32_t link) {
@@ -422,7 +421,7 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
         if (later.manyFamilies[j] != f) setBit(later.pending, later.manyFamilies[j]);
       }
     }
-    if (lowest < was) adjustments += static_cast<std::uint64_t>(family->loneLessPads);
+    if (lowest < was) adjustments += static_cast<std::uint64_t>(later.loneLessPads[f]);
     rank[f] = lowest;
     return adjustments;
   }
@@ -443,7 +442,7 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
     pending[other / 64] |= lowered << (other % 64);
   }
   rank[f] = lowest;
-  return adjustments + static_cast<std::uint64_t>(family->loneLessPads);
+  return adjustments + static_cast<std::uint64_t>(later.loneLessPads[f]);
 }
 
 // A later pass, over the pending families in their order. A family that the walk marks
