@@ -2,6 +2,7 @@
 // all found in one look at the line: a bit for each.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -43,32 +44,81 @@ bool tagsBeyondLineStartsByWord(std::string_view text);
 
 namespace detail {
 
-// The four characters of `tag` (three and a zero for a tag of three) as a little-endian word.
-template <std::size_t N>
-constexpr std::uint32_t tagWord(const char (&tag)[N]) {
+// The tags that a line may begin with, in a table of 16 places: the place of a line's start
+// comes from its level and the three characters after the blank, multiplied by a factor that
+// gives every tag a place of its own.
+struct StartTag {
+  std::uint32_t word = 0;  // the tag's characters
+  std::uint32_t mask = 0;  // the characters of `word` that count
+  unsigned char level = 0;
+  unsigned tag = 0;  // 0 for a free place
+};
+
+constexpr std::uint32_t kStartTagFactor = 0x14697;
+
+constexpr std::size_t startTagPlace(std::uint32_t word, unsigned char level) {
+  const std::uint32_t key = (word & 0xFFFFFFu) | (std::uint32_t{level} << 24);
+  return static_cast<std::uint32_t>(key * kStartTagFactor) >> 28;
+}
+
+struct StartTagName {
+  char level;
+  const char* name;  // three or four characters
+  unsigned tag;
+};
+
+constexpr StartTagName kStartTagNames[] = {
+    {'1', "FAM", kFam},   {'1', "BIRT", kBirt}, {'1', "BURI", kBuri}, {'1', "BAP", kBap},
+    {'1', "DEAT", kDeat}, {'1', "CHR", kChr},   {'1', "CHIL", kChil}, {'1', "OCCU", kOccu},
+    {'1', "HUSB", kHusb}, {'1', "WIFE", kWife}, {'2', "SOUR", kSour},
+};
+
+constexpr std::uint32_t nameWord(const char* name, std::size_t& length) {
   std::uint32_t word = 0;
-  for (std::size_t k = 0; k + 1 < N; ++k) {
-    word |= std::uint32_t{static_cast<unsigned char>(tag[k])} << (8 * k);
+  for (length = 0; name[length] != '\0'; ++length) {
+    word |= std::uint32_t{static_cast<unsigned char>(name[length])} << (8 * length);
   }
   return word;
 }
 
-// The tag that begins at the start of `line` (of at least six characters), compared all at
-// once, without a branch for each letter.
+// The table; `collisions` counts the tags that found their place taken.
+constexpr std::array<StartTag, 16> makeStartTags(int& collisions) {
+  std::array<StartTag, 16> table{};
+  collisions = 0;
+  for (const StartTagName& name : kStartTagNames) {
+    std::size_t length = 0;
+    const std::uint32_t word = nameWord(name.name, length);
+    const auto level = static_cast<unsigned char>(name.level);
+    StartTag& place = table[startTagPlace(word, level)];
+    if (place.tag != 0) ++collisions;
+    place = {word, length == 3 ? 0xFFFFFFu : 0xFFFFFFFFu, level, name.tag};
+  }
+  return table;
+}
+
+constexpr int startTagCollisions() {
+  int collisions = 0;
+  makeStartTags(collisions);
+  return collisions;
+}
+static_assert(startTagCollisions() == 0, "every tag needs a place of its own");
+
+inline constexpr std::array<StartTag, 16> kStartTags = [] {
+  int collisions = 0;
+  return makeStartTags(collisions);
+}();
+
+// The tag that begins at the start of `line` (of at least six characters): one look in the
+// table and one comparison, without a branch.
 inline unsigned startTagWithin(std::string_view line) {
   std::uint32_t word;
   std::memcpy(&word, line.data() + 2, sizeof word);
   if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap32(word);
-  const std::uint32_t three = word & 0xFFFFFFu;
-  const unsigned levelOne =
-      (three == tagWord("FAM") ? kFam : 0u) | (word == tagWord("BIRT") ? kBirt : 0u) |
-      (word == tagWord("BURI") ? kBuri : 0u) | (three == tagWord("BAP") ? kBap : 0u) |
-      (word == tagWord("DEAT") ? kDeat : 0u) | (three == tagWord("CHR") ? kChr : 0u) |
-      (word == tagWord("CHIL") ? kChil : 0u) | (word == tagWord("OCCU") ? kOccu : 0u) |
-      (word == tagWord("HUSB") ? kHusb : 0u) | (word == tagWord("WIFE") ? kWife : 0u);
-  const unsigned levelTwo = word == tagWord("SOUR") ? kSour : 0u;
-  const unsigned tags = line[0] == '1' ? levelOne : line[0] == '2' ? levelTwo : 0u;
-  return line[1] == ' ' ? tags : 0u;
+  const auto level = static_cast<unsigned char>(line[0]);
+  const StartTag& place = kStartTags[startTagPlace(word, level)];
+  const bool found =
+      ((word & place.mask) == place.word) & (level == place.level) & (line[1] == ' ');
+  return place.tag & (0u - static_cast<unsigned>(found));
 }
 
 }  // namespace detail
