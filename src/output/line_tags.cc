@@ -122,8 +122,9 @@ unsigned tagsOfWord(std::string_view line, std::size_t p, std::uint64_t here, st
   return q | tagsAt(line, StartBits<8>{levelsBeforeBlanks(here, next), p});
 }
 
-// tagsBeyondLineStartsByWord for the characters from `p` on.
-bool tagsBeyondFrom(std::string_view text, std::size_t p) {
+// tagsBeyondLineStartsByWord on a little-endian machine.
+bool tagsBeyondByWord(std::string_view text) {
+  std::size_t p = 0;
   const char* bytes = text.data();
   const std::size_t size = text.size();
   // The words at p and p + 1 give, byte for byte, each character and the one after it; the
@@ -147,31 +148,49 @@ bool tagsBeyondFrom(std::string_view text, std::size_t p) {
 #if defined(TOLVEN_AVX2)
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
-// The same 32 characters at a time, from `p` (at least 1) on while 33 characters follow; `p`
-// is left where the rest begins.
-__attribute__((target("avx2"))) bool tagsBeyondAvx2(std::string_view text, std::size_t& p) {
+// The "Q"s and the "1 " and "2 " that do not begin a line among the 32 characters from `p` on
+// (1 <= p, p + 33 <= text.size()), one bit for each character.
+struct Block {
+  std::uint32_t q;
+  std::uint32_t starts;
+};
+
+__attribute__((target("avx2"))) inline Block blockAt(const char* bytes, std::size_t p) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + p));
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + p + 1));
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + p - 1));
+  const __m256i level = _mm256_or_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('1')),
+                                        _mm256_cmpeq_epi8(here, _mm256_set1_epi8('2')));
+  const __m256i beforeBlank = _mm256_cmpeq_epi8(next, _mm256_set1_epi8(' '));
+  const __m256i afterLineEnd = _mm256_cmpeq_epi8(before, _mm256_set1_epi8('\n'));
+  const __m256i inner = _mm256_andnot_si256(afterLineEnd, _mm256_and_si256(level, beforeBlank));
+  const __m256i q = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('Q'));
+  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(q)),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(inner))};
+}
+
+// tagsBeyondLineStarts 32 characters at a time, for a text of more than 33 characters: the
+// last block overlaps the one before, its characters already looked at left out.
+__attribute__((target("avx2"))) bool tagsBeyondAvx2(std::string_view text) {
   const char* bytes = text.data();
-  const __m256i q = _mm256_set1_epi8('Q');
-  const __m256i one = _mm256_set1_epi8('1');
-  const __m256i two = _mm256_set1_epi8('2');
-  const __m256i blank = _mm256_set1_epi8(' ');
-  const __m256i lineEnd = _mm256_set1_epi8('\n');
-  for (; p + 33 <= text.size(); p += 32) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + p));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, q)) != 0) return true;
-    const __m256i level =
-        _mm256_or_si256(_mm256_cmpeq_epi8(here, one), _mm256_cmpeq_epi8(here, two));
-    const __m256i levelBeforeBlank = _mm256_and_si256(
-        level, _mm256_cmpeq_epi8(
-                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + p + 1)), blank));
-    const __m256i inner = _mm256_andnot_si256(
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + p - 1)),
-                          lineEnd),
-        levelBeforeBlank);
-    const auto starts = static_cast<std::uint32_t>(_mm256_movemask_epi8(inner));
-    if (starts != 0 && tagsAt(text, StartBits<1>{starts, p}) != 0) return true;
+  const std::size_t size = text.size();
+  // The first character begins a line (only a "Q" there counts); the last one is no block's
+  // first but one.
+  if (bytes[0] == 'Q' || bytes[size - 1] == 'Q') return true;
+  const auto beyond = [&text](Block block, std::size_t p) {
+    return block.q != 0 || (block.starts != 0 && tagsAt(text, StartBits<1>{block.starts, p}) != 0);
+  };
+  std::size_t p = 1;
+  for (; p + 33 <= size; p += 32) {
+    if (beyond(blockAt(bytes, p), p)) return true;
   }
-  return false;
+  if (p == size - 1) return false;
+  const std::size_t last = size - 33;
+  Block block = blockAt(bytes, last);
+  const std::uint32_t fresh = ~std::uint32_t{0} << (p - last);
+  block.q &= fresh;
+  block.starts &= fresh;
+  return beyond(block, last);
 }
 #endif
 
@@ -205,16 +224,13 @@ unsigned lineTags(std::string_view line) {
 
 bool tagsBeyondLineStartsByWord(std::string_view text) {
   if constexpr (std::endian::native != std::endian::little) return true;
-  return tagsBeyondFrom(text, 0);
+  return tagsBeyondByWord(text);
 }
 
 bool tagsBeyondLineStarts(std::string_view text) {
 #if defined(TOLVEN_AVX2)
   if (kAvx2 && text.size() > 33) {
-    // The first character begins a line: only a "Q" there counts.
-    if (text[0] == 'Q') return true;
-    std::size_t p = 1;
-    return tagsBeyondAvx2(text, p) || tagsBeyondFrom(text, p);
+    return tagsBeyondAvx2(text);
   }
 #endif
   return tagsBeyondLineStartsByWord(text);
