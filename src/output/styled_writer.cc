@@ -45,18 +45,26 @@ class LineWriter {
 
   /// Writes `line`, which reads as line k of the record in `cells`, followed by "\n".
   void writeLine(const RecordBuffer& cells, std::size_t k, std::string_view line) {
+    writeLines(cells, k, 1, line);
+  }
+
+  /// Writes `lines`, which read as the `count` lines from line k on of the record in `cells`
+  /// (more than one only where they stand one after another in the reader's buffer, joined by
+  /// "\n"), followed by "\n".
+  void writeLines(const RecordBuffer& cells, std::size_t k, std::size_t count,
+                  std::string_view lines) {
     const bool inBuffer = (cells.refs[k].flags & RecordBuffer::kOwned) == 0;
-    if (runOpen_ && inBuffer && runInBuffer_ && k == nextLine_ && line.data() == runEnd_ + 1 &&
+    if (runOpen_ && inBuffer && runInBuffer_ && k == nextLine_ && lines.data() == runEnd_ + 1 &&
         *runEnd_ == '\n') {
-      runEnd_ = line.data() + line.size();
+      runEnd_ = lines.data() + lines.size();
     } else {
       flush();
       runOpen_ = true;
       runInBuffer_ = inBuffer;
-      runBegin_ = line.data();
-      runEnd_ = line.data() + line.size();
+      runBegin_ = lines.data();
+      runEnd_ = lines.data() + lines.size();
     }
-    nextLine_ = k + 1;
+    nextLine_ = k + count;
   }
 
   /// Writes `text` as it stands, after the lines written so far.
@@ -181,6 +189,15 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
   if (individual) {
     if (dropsFamilies) looked |= kFam;
     if (style == kPafStyle) looked |= kBirt | kDeat | kBuri | kBap | kChr | kSour | kOccu;
+  }
+
+  // A record in which no line is looked at (no rule's tag at a line's start, no "!" at all)
+  // goes out as its text.
+  if (startsOnly && !everyLineLooked && (looked & ~kHasQ) == 0 &&
+      text.find('!') == std::string_view::npos) {
+    out.writeLines(cells, 0, slot.lineCount, text);
+    out.flush();
+    return;
   }
 
   // Lines are written as they read; the ones that are rewritten are copied into their cells.
