@@ -35,6 +35,13 @@ constexpr std::array<bool, 256> kIllegalBytes = [] {
   return illegal;
 }();
 
+// The same for a name line after its first character (the level), where digits are illegal too.
+constexpr std::array<bool, 256> kIllegalInName = [] {
+  std::array<bool, 256> illegal = kIllegalBytes;
+  for (char c = '0'; c <= '9'; ++c) illegal[static_cast<unsigned char>(c)] = true;
+  return illegal;
+}();
+
 // A line is checked when its tag (the four characters after the level and its blank) occurs
 // in this text.
 constexpr std::string_view kCheckedTags = "NAME PLAC DATE";
@@ -139,12 +146,11 @@ bool isCheckedLine(std::string_view line) {
 // the line has none or is not such a line.
 std::size_t firstIllegalChar(std::string_view line) {
   if (!isCheckedLine(line)) return std::string_view::npos;
-  const bool nameLine = charAt(line, 2) == 'N';
-  for (std::size_t k = 0; k < line.size(); ++k) {
-    const auto c = static_cast<unsigned char>(line[k]);
-    if (kIllegalBytes[c] || (nameLine && k > 0 && c >= '0' && c <= '9')) {
-      return k;
-    }
+  if (line.empty()) return std::string_view::npos;
+  if (kIllegalBytes[static_cast<unsigned char>(line[0])]) return 0;
+  const std::array<bool, 256>& illegal = charAt(line, 2) == 'N' ? kIllegalInName : kIllegalBytes;
+  for (std::size_t k = 1; k < line.size(); ++k) {
+    if (illegal[static_cast<unsigned char>(line[k])]) return k;
   }
   return std::string_view::npos;
 }
