@@ -521,14 +521,18 @@ void BranchEntries::take(const GedFileSlot& slot) {
       lowest = std::min(lowest, linkNumber(line));
     }
   }
-  const RecordNumber rank = rankOf(hasFamily ? lowest : 1);
+  add(slot.recordNumber, male, hasFamily, lowest);
+}
+
+void BranchEntries::add(RecordNumber number, bool male, bool hasFamily, RecordNumber lowestFamily) {
+  const RecordNumber rank = rankOf(hasFamily ? lowestFamily : 1);
   const std::uint8_t mark = !hasFamily ? kNoMark : male ? kMale : kFemale;
-  std::uint32_t at = positions.get(slot.recordNumber);
+  std::uint32_t at = positions.get(number);
   if (at == NumberTable::kNone) {
     at = static_cast<std::uint32_t>(ranks.size());
     ranks.push_back(rank);
     marks.push_back(mark);
-    positions.set(slot.recordNumber, at);
+    positions.set(number, at);
   } else {
     // A second record with the same number takes its place.
     ranks[at] = rank;

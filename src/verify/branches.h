@@ -37,6 +37,9 @@ struct BranchEntries {
   /// Makes the entry of the record just loaded (not the end mark) when it is an individual.
   /// Its lines must stand as loadRecord gave them.
   void take(const GedFileSlot& slot);
+  /// Makes the entry of individual `number` from what its lines hold: a line "1 SEX M", and
+  /// the lowest number of its "1 FAM" lines when it has any.
+  void add(RecordNumber number, bool male, bool hasFamily, RecordNumber lowestFamily);
 };
 
 /// Marks every individual of the slot's file with its lowest family, carries the lowest family

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -188,7 +189,8 @@ std::string familyLineFinding(std::string_view line, int birth, int death, int m
   return finding;
 }
 
-// Every check of the loaded individual record.
+// Every check of the loaded individual record; its entry for the branch finding is made on
+// the way.
 void checkIndividual(Checks& run) {
   GedFileSlot& slot = run.slot;
   // Most records have no finding: the prefix is made for the first one.
@@ -209,6 +211,7 @@ void checkIndividual(Checks& run) {
   if (marriage == 1) unusable = prefix() + "Incorrect Marriage Year - " + slot.marriageDate;
   if (!unusable.empty()) {
     run.tell(unusable);
+    run.branchEntries.take(slot);  // the place lines are cut, which it does not look at
     return;
   }
 
@@ -216,8 +219,11 @@ void checkIndividual(Checks& run) {
     run.tellCounted(prefix() + strFormat("Born %d Died %d", birth, death));
 
   bool hasFamily = false;
+  bool male = false;
+  RecordNumber lowestFamily = std::numeric_limits<RecordNumber>::max();
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     const std::string_view line = slot.line(k);
+    if (line == "1 SEX M") male = true;
     const std::size_t bad = firstIllegalChar(line);
     if (bad != std::string_view::npos) {
       // The finding's own line end makes an empty line after it.
@@ -226,12 +232,15 @@ void checkIndividual(Checks& run) {
     }
     if (!line.starts_with("1 FAM")) continue;
     hasFamily = true;
-    const std::uint32_t year = run.marriageYears.get(linkNumber(line));
+    const RecordNumber family = linkNumber(line);
+    lowestFamily = std::min(lowestFamily, family);
+    const std::uint32_t year = run.marriageYears.get(family);
     const std::string finding = familyLineFinding(
         line, birth, death, year == NumberTable::kNone ? 0 : static_cast<int>(year));
     if (!finding.empty()) run.tellCounted(prefix() + finding);
   }
   if (!hasFamily) run.tellCounted(prefix() + "Has no families");
+  run.branchEntries.add(slot.recordNumber, male, hasFamily, lowestFamily);
 }
 
 // Reads on to the first family record and keeps the marriage year of every family.
@@ -274,7 +283,6 @@ Outcome checkIndividuals(Checks& run) {
     if (checkAbort(run.console)) return Outcome::kStopped;
     ++run.branchEntries.loads;
     if (run.load()) return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
-    run.branchEntries.take(slot);
     if (slot.line(0).starts_with("0 @I")) checkIndividual(run);
     if (slot.currentLine.starts_with("0 @F")) {
       run.branchEntries.reachedFamilies = true;
