@@ -429,8 +429,11 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
   // is lowered is hard to foretell.
   constexpr std::uint32_t group = LaterPasses::kLinkGroup;
   const std::uint32_t* const links = later.slots.data() + group * f;
-  std::uint32_t lowest = was;
-  for (std::uint32_t j = 0; j < group; ++j) lowest = std::min(lowest, rank[links[j]]);
+  static_assert(group == 4);
+  // Taken pairwise: the ranks were mostly written by the walk just before.
+  const std::uint32_t lowest = std::min(
+      std::min(std::min(rank[links[0]], rank[links[1]]), std::min(rank[links[2]], rank[links[3]])),
+      was);
   if (lowest == was) return 0;
   // With the family's rank above the new one, a link is lowered when its other family's rank
   // is above the new one too: the pads always are.
