@@ -133,6 +133,14 @@ class LineSource {
     inBuffer_ = true;
     pos_ = peek.after;
   }
+  /// Reads, one after another, the lines of the common kind (see peekLine) that
+  /// `accept(line, offset)` takes, as peekLine and take would one by one; `offset` is the
+  /// file offset of the line's first byte. The first line that it refuses, and any line of
+  /// another kind, is left unread. Returns the number of lines read. The reading state stays
+  /// in local variables meanwhile: this is the loop for walks that pass over many lines.
+  template <class Accept>
+  std::size_t takeWhile(Accept&& accept);
+
   /// The same, with the line copied into `line`; `line` is left as it was at the end.
   bool next(std::string& line);
 
@@ -175,6 +183,26 @@ class LineSource {
       }
     }
     return searchWithin(finder, from, to);
+  }
+
+  /// Where `finder`'s text first begins at or after file offset `from` (a place the buffer
+  /// holds) in the bytes that the buffer holds now, or UINT64_MAX when it does not occur there
+  /// (or only in bytes that a reader changed in place: as for occursWithin, such a line is
+  /// tested itself).
+  std::uint64_t nextOccurrence(TextFinder& finder, std::uint64_t from) const {
+    const std::size_t m = finder.text_.size();
+    if (m == 0) return from;
+    const std::uint64_t to = bufferStart_ + end_;
+    if (to < from + m) return TextFinder::kNone;
+    if (finder.generation_ == generation_ && from >= finder.from_) {
+      if (finder.found_ == TextFinder::kNone) {
+        if (to < finder.clearTo_ + m) return TextFinder::kNone;
+      } else if (finder.found_ >= from) {
+        return finder.found_;
+      }
+    }
+    searchWithin(finder, from, to);
+    return finder.found_;
   }
 
   bool endOfFile() const { return endOfFile_; }
@@ -244,5 +272,47 @@ class LineSource {
   std::uint64_t generation_ = 1;  ///< counts the times the buffer was emptied
   std::string scratch_;           ///< a line longer than kMaxLine that did not fit the buffer
 };
+
+template <class Accept>
+std::size_t LineSource::takeWhile(Accept&& accept) {
+  if (pendingEmpty_ != 0) return 0;
+  char* const base = buffer_.data();
+  const std::size_t end = end_;
+  const std::uint64_t start = bufferStart_;
+  std::size_t pos = pos_;
+  std::size_t at = endsAt_;
+  std::size_t count = endsCount_;
+  std::size_t taken = 0;
+  std::uint64_t lastOffset = 0;
+  for (;;) {
+    // The next line end at or after pos: from the list, listing more of the buffer when it
+    // runs out (as findLineEnd does).
+    while (at < count && ends_[at] < pos) ++at;
+    if (at == count) {
+      if (indexedTo_ >= end) break;
+      endsAt_ = at;
+      indexLineEnds(pos);
+      at = endsAt_;
+      count = endsCount_;
+      continue;
+    }
+    const std::size_t stop = ends_[at];
+    if (stop + 1 >= end) break;
+    const bool lf = base[stop] == '\n';
+    if (!lf && base[stop + 1] != '\n') break;
+    const std::span<char> line(base + pos, std::min(stop - pos, kMaxLine));
+    if (!accept(line, start + pos)) break;
+    lastOffset = start + pos;
+    pos = stop + 1 + (lf ? base[stop + 1] == '\r' : 1);
+    ++taken;
+  }
+  endsAt_ = at;
+  if (taken != 0) {
+    pos_ = pos;
+    lineOffset_ = lastOffset;
+    inBuffer_ = true;
+  }
+  return taken;
+}
 
 }  // namespace tolven

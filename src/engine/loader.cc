@@ -110,22 +110,36 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
 
     // The lines that need nothing but their cell are taken at once, as they stand in the
     // buffer; a line that the checks below are for is read by readNext.
-    RecordBuffer::LineRef* refs = cells.refs.data();
     const std::size_t half = stream.capacity() / 2;
-    LineSource::Peek peek;
-    while (i + 1 < static_cast<std::size_t>(kMaxRecordLines) && stream.heldBytes() <= half &&
-           stream.peekLine(peek)) {
-      const std::span<char> raw = peek.line;
-      if (raw.size() < 3 || raw[2] == '@' || !plainLine(raw)) break;
-      if (raw[0] == '0' && std::string_view(raw.data(), raw.size()) == "0 TRLR") break;
-      if (!noteLinesRead && std::string_view(raw.data(), raw.size()).starts_with("1 NOTE ")) {
-        break;
-      }
-      if (stream.occursWithin(slot.refnFinder, peek.offset, peek.offset + raw.size())) break;
-      stream.take(peek);
-      ++slot.lineNumber;
-      ++i;
-      refs[i] = RecordBuffer::LineRef{peek.offset, static_cast<std::uint32_t>(raw.size()), 0};
+    std::size_t room = static_cast<std::size_t>(kMaxRecordLines) - 1 - i;
+    if (room > 0 && stream.heldBytes() <= half) {
+      RecordBuffer::LineRef* out = cells.refs.data() + i + 1;
+      // The places up to which a line may begin without the hold growing past half the
+      // buffer, and where the next " REFN " begins.
+      const std::uint64_t holdLimit = stream.offset() - stream.heldBytes() + half;
+      std::uint64_t refnAt = stream.nextOccurrence(slot.refnFinder, stream.offset());
+      const std::size_t refnSize = slot.refnFinder.text().size();
+      const std::size_t taken = stream.takeWhile([&](std::span<char> raw, std::uint64_t at) {
+        if (room == 0 || at > holdLimit) return false;
+        if (raw.size() < 3 || raw[2] == '@' || !plainLine(raw)) return false;
+        if (raw[0] == '0' && std::string_view(raw.data(), raw.size()) == "0 TRLR") return false;
+        if (!noteLinesRead && std::string_view(raw.data(), raw.size()).starts_with("1 NOTE ")) {
+          return false;
+        }
+        const std::string_view line(raw.data(), raw.size());
+        if (refnAt < at + line.size()) {
+          // A line with " REFN " gives the record's reference; where the text begins
+          // otherwise (in bytes that are not the line's), readNext reads the line.
+          if (refnAt < at || refnAt + refnSize > at + line.size()) return false;
+          slot.refn.assign(fromChar(line, 8));
+          refnAt = stream.nextOccurrence(slot.refnFinder, at + line.size());
+        }
+        *out++ = RecordBuffer::LineRef{at, static_cast<std::uint32_t>(raw.size()), 0};
+        --room;
+        return true;
+      });
+      slot.lineNumber += taken;
+      i += taken;
       slot.lineCount = i + 1;
     }
 

@@ -127,6 +127,16 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
   stream.release();
   std::span<char> raw;
   for (;;) {
+    // The lines of the common kind that are not the first line of a record are passed over
+    // in one go, each with its ESC check; the others are read one by one below.
+    bool stopped = false;
+    slot.lineNumber += stream.takeWhile([&](std::span<char> line, std::uint64_t) {
+      std::size_t lead = 0;
+      while (lead < line.size() && line[lead] == ' ') ++lead;
+      if (lead + 2 < line.size() && line[lead + 2] == '@') return false;
+      stopped = checkAbort(console) != 0;
+      return !stopped;
+    });
     slot.currentLineOffset = stream.offset();
     slot.lastReadDelivered = stream.next(raw);
     ++slot.lineNumber;
@@ -142,7 +152,7 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
       takeLine(slot, raw);
       return RecordLineRead::kFound;
     }
-    if (checkAbort(console)) {
+    if (stopped || checkAbort(console)) {
       takeLine(slot, raw);
       return RecordLineRead::kStopped;
     }
