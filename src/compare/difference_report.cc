@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <array>
+
 #include "base/output_file.h"
 #include "base/text.h"
 #include "engine/fields.h"
@@ -24,12 +26,28 @@ const char* bytesOf(std::string_view text) {
 }
 
 bool isEventLine(std::string_view line) {
+  // Most lines cannot be in the list: longer than it, or beginning with a character that it
+  // does not have (a level other than 1, say).
+  static constexpr auto kInList = [] {
+    std::array<bool, 256> in{};
+    for (char c : kEventList) in[static_cast<unsigned char>(c)] = true;
+    return in;
+  }();
+  if (line.size() > kEventList.size()) return false;
+  if (!line.empty() && !kInList[static_cast<unsigned char>(line[0])]) return false;
   return contains(kEventList, line);
+}
+
+// The text as "%.*s" prints it: up to its first NUL byte.
+std::string_view printedPart(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
 // "1 FAMS @F12@" becomes "1 FAMS  F12"; links to records that file 2 lacks get their marker.
 // The lines that change are copied into their cells.
-void shortenAndMarkLinks(GedFileSlot& slot, const NewNumbering& numbering) {
+void shortenAndMarkLinks(GedFileSlot& slot, const NewNumbering& numbering,
+                         const MissingNumbers& missing) {
   for (std::size_t k = 1; k < slot.lineCount; ++k) {
     if (charAt(slot.line(k), 7) == '@') {
       std::string& cell = slot.cells[k];
@@ -41,13 +59,12 @@ void shortenAndMarkLinks(GedFileSlot& slot, const NewNumbering& numbering) {
     std::string_view marker;
     if (line.starts_with("1 FAM")) {
       const RecordNumber n = linkNumber(line);
-      if (NewNumbering::inList(numbering.missingFamilies, n) || n >= numbering.firstNewFamily) {
+      if (missing.family(n) || n >= numbering.firstNewFamily) {
         marker = kNewFamilyMarker;
       }
     } else if (isFamilyMemberLine(line)) {
       const RecordNumber n = linkNumber(line);
-      if (NewNumbering::inList(numbering.missingIndividuals, n) ||
-          n >= numbering.firstNewIndividual) {
+      if (missing.individual(n) || n >= numbering.firstNewIndividual) {
         marker = charAt(line, 2) == 'C' ? kNewChildMarker : kNewSpouseMarker;
       }
     }
@@ -67,7 +84,10 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
     // The texts are printed with their lengths (and stop at a NUL byte, as a C text does).
     const std::string_view text = fromChar(line, 3);
     if (!isEventLine(line)) {
-      report.print("%c  %.*s\n", mark, static_cast<int>(text.size()), bytesOf(text));
+      const char head[] = {mark, ' ', ' '};
+      report.write(std::string_view(head, sizeof head));
+      report.write(printedPart(text));
+      report.write("\n");
       continue;
     }
     // Only lines of the record are looked at: the cells after its end hold old lines.
@@ -91,11 +111,22 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
 
 }  // namespace
 
+MissingNumbers::MissingNumbers(const NewNumbering& numbering)
+    : individuals_(numbering.missingIndividuals), families_(numbering.missingFamilies) {
+  std::sort(individuals_.begin(), individuals_.end());
+  std::sort(families_.begin(), families_.end());
+}
+
 void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumbering& numbering,
                        int first, int last, OutputFile& report) {
+  reportDifferences(file1, file2, numbering, MissingNumbers(numbering), first, last, report);
+}
+
+void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumbering& numbering,
+                       const MissingNumbers& missing, int first, int last, OutputFile& report) {
   report.write("\n");
   const bool individual = charAt(file1.line(0), 3) == 'I';
-  shortenAndMarkLinks(file1, numbering);
+  shortenAndMarkLinks(file1, numbering, missing);
 
   std::size_t start;
   if (individual) {

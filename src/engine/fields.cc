@@ -71,7 +71,17 @@ std::size_t trimTrailing(std::string& text) {
 }
 
 bool isFamilyMemberLine(std::string_view line) {
-  return contains(line, "1 HUSB") || contains(line, "1 WIFE") || contains(line, "1 CHIL");
+  // One pass for the three texts: each is "1 " and four letters.
+  const char* p = line.data();
+  for (std::size_t k = 0; k + 6 <= line.size(); ++k) {
+    if (p[k] != '1' || p[k + 1] != ' ') continue;
+    const char* tag = p + k + 2;
+    if (std::memcmp(tag, "HUSB", 4) == 0 || std::memcmp(tag, "WIFE", 4) == 0 ||
+        std::memcmp(tag, "CHIL", 4) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::uint64_t linkNumber(std::string_view line) {
