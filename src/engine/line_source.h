@@ -23,23 +23,33 @@ namespace tolven {
 class LineSource;
 
 /// A text looked for in the bytes of a file as they stand in a reader's buffer. The search
-/// runs over the rest of the buffer at once, and its result serves the lines that follow
-/// until the reading passes it: a walk that asks for every line of the file costs one search
-/// per occurrence or per buffer, not one per line.
+/// runs over the bytes ahead at once and lists the places where the text begins; the list
+/// serves the lines that follow until the reading passes it: a walk that asks for every line
+/// of the file costs one search per few dozen occurrences or per buffer, not one per line.
 class TextFinder {
  public:
-  explicit TextFinder(std::string text) : text_(std::move(text)) {}
+  explicit TextFinder(std::string text);
   const std::string& text() const { return text_; }
 
  private:
   friend class LineSource;
   static constexpr std::uint64_t kNone = UINT64_MAX;
+  static constexpr std::size_t kMostPlaces = 64;
 
   std::string text_;
-  std::uint64_t generation_ = 0;  ///< the reader's generation the result belongs to (0: none)
-  std::uint64_t from_ = 0;        ///< where the last search began (a file offset)
-  std::uint64_t found_ = kNone;   ///< the first occurrence at or after from_, or kNone
-  std::uint64_t clearTo_ = 0;     ///< with kNone: no occurrence begins in [from_, clearTo_)
+  // The three characters looked for first: the first and the last but blanks, and one
+  // between them.
+  std::size_t first_ = 0;
+  std::size_t middle_ = 0;
+  std::size_t last_ = 0;
+  std::uint64_t generation_ = 0;  ///< the reader's generation the list belongs to (0: none)
+  /// The stretch of file offsets listed: every one in [from_, to_) where the text begins is
+  /// in places_.
+  std::uint64_t from_ = 0;
+  std::uint64_t to_ = 0;
+  std::uint64_t places_[kMostPlaces] = {};
+  std::size_t placeCount_ = 0;
+  std::size_t nextPlace_ = 0;  ///< the first place not passed by the last look-up
 };
 
 class LineSource {
@@ -173,36 +183,33 @@ class LineSource {
   /// buffer must hold. The bytes are taken as they stand in the buffer: for a line that its
   /// reader has changed in place, test the line itself.
   bool occursWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const {
-    // What the last search found answers for every place before its result.
     const std::size_t m = finder.text_.size();
-    if (finder.generation_ == generation_ && from >= finder.from_ && m != 0 && to >= from + m) {
-      if (finder.found_ == TextFinder::kNone) {
-        if (to - m < finder.clearTo_) return false;
-      } else if (finder.found_ >= from) {
-        return finder.found_ + m <= to;
-      }
-    }
-    return searchWithin(finder, from, to);
+    if (m == 0) return true;
+    if (to < from || to - from < m) return false;
+    const std::uint64_t at = nextOccurrence(finder, from);
+    return at != TextFinder::kNone && at + m <= to;
   }
 
   /// Where `finder`'s text first begins at or after file offset `from` (a place the buffer
   /// holds) in the bytes that the buffer holds now, or UINT64_MAX when it does not occur there
-  /// (or only in bytes that a reader changed in place: as for occursWithin, such a line is
-  /// tested itself).
+  /// (the bytes are taken as occursWithin takes them).
   std::uint64_t nextOccurrence(TextFinder& finder, std::uint64_t from) const {
     const std::size_t m = finder.text_.size();
     if (m == 0) return from;
-    const std::uint64_t to = bufferStart_ + end_;
-    if (to < from + m) return TextFinder::kNone;
-    if (finder.generation_ == generation_ && from >= finder.from_) {
-      if (finder.found_ == TextFinder::kNone) {
-        if (to < finder.clearTo_ + m) return TextFinder::kNone;
-      } else if (finder.found_ >= from) {
-        return finder.found_;
+    const std::uint64_t end = bufferStart_ + end_;
+    if (end < from + m) return TextFinder::kNone;
+    for (;;) {
+      if (finder.generation_ == generation_ && from >= finder.from_ && from < finder.to_) {
+        std::size_t k = finder.nextPlace_;
+        if (k > 0 && finder.places_[k - 1] >= from) k = 0;
+        while (k < finder.placeCount_ && finder.places_[k] < from) ++k;
+        finder.nextPlace_ = k;
+        if (k < finder.placeCount_) return finder.places_[k];
+        // None listed from `from` on: none in the buffer, when the list reaches its end.
+        if (finder.to_ > end - m) return TextFinder::kNone;
       }
+      listOccurrences(finder, from);
     }
-    searchWithin(finder, from, to);
-    return finder.found_;
   }
 
   bool endOfFile() const { return endOfFile_; }
@@ -215,7 +222,8 @@ class LineSource {
   static constexpr std::size_t kPadding = 64;
 
   bool nextSlow(std::span<char>& line);
-  bool searchWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const;
+  /// Lists the places of `finder`'s text in the buffer from file offset `from` on.
+  void listOccurrences(TextFinder& finder, std::uint64_t from) const;
 
   /// Where the first LF or CR at or after buffer index `from` stands; end_ when the buffer
   /// has none. The line ends are found for 4 KiB of the buffer at once, 64 bytes at a time,

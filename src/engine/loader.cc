@@ -119,9 +119,24 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
       const std::uint64_t holdLimit = stream.offset() - stream.heldBytes() + half;
       std::uint64_t refnAt = stream.nextOccurrence(slot.refnFinder, stream.offset());
       const std::size_t refnSize = slot.refnFinder.text().size();
+      // The first line of the next record ends the run: it is taken as readNext would take
+      // it.
+      bool headTaken = false;
+      std::uint64_t headAt = 0;
       const std::size_t taken = stream.takeWhile([&](std::span<char> raw, std::uint64_t at) {
-        if (room == 0 || at > holdLimit) return false;
-        if (raw.size() < 3 || raw[2] == '@' || !plainLine(raw)) return false;
+        if (headTaken || room == 0 || at > holdLimit) return false;
+        if (raw.size() < 3 || !plainLine(raw)) return false;
+        if (raw[2] == '@') {
+          const std::string_view line(raw.data(), raw.size());
+          if (refnAt < at + line.size()) {
+            if (refnAt < at || refnAt + refnSize > at + line.size()) return false;
+            slot.refn.assign(fromChar(line, 8));
+          }
+          slot.currentLine = line;
+          headAt = at;
+          headTaken = true;
+          return true;
+        }
         if (raw[0] == '0' && std::string_view(raw.data(), raw.size()) == "0 TRLR") return false;
         if (!noteLinesRead && std::string_view(raw.data(), raw.size()).starts_with("1 NOTE ")) {
           return false;
@@ -139,8 +154,17 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
         return true;
       });
       slot.lineNumber += taken;
-      i += taken;
+      i += taken - (headTaken ? 1 : 0);
       slot.lineCount = i + 1;
+      if (headTaken) {
+        slot.currentLineOffset = headAt;
+        slot.lastReadDelivered = true;
+        slot.currentIsEndMark = false;
+        slot.currentInBuffer = true;
+        slot.currentChanged = false;
+        slot.currentViewOffset = headAt;
+        break;
+      }
     }
 
     readNext(console, slot);
@@ -158,13 +182,15 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
     if (slot.currentLine.empty() || slot.currentLine == "0 TRLR") putEndMark(slot);
     if (charAt(slot.currentLine, 2) == '@') break;
   }
-  cells.setText(slot.lineCount, {});
+  cells.cells[slot.lineCount].clear();
+  cells.refs[slot.lineCount] = RecordBuffer::LineRef{};
 
+  // The identifier runs from the fourth character to the next "@" (or the line's end).
   const std::string_view head = slot.line(0);
-  const std::size_t idStart = std::min<std::size_t>(3, head.size());
-  const std::size_t at = head.find('@', idStart);
-  slot.recordId.assign(
-      head.substr(idStart, at == std::string_view::npos ? std::string_view::npos : at - idStart));
+  std::size_t idEnd = std::min<std::size_t>(3, head.size());
+  const std::size_t idStart = idEnd;
+  while (idEnd < head.size() && head[idEnd] != '@') ++idEnd;
+  slot.recordId.assign(head.substr(idStart, idEnd - idStart));
   slot.recordNumber =
       slot.atEndMark ? std::numeric_limits<RecordNumber>::max() : recordNumberOf(slot.recordId);
   if (slot.recordId.starts_with("I")) slot.personName.assign(fromChar(slot.line(1), 8));

@@ -127,16 +127,35 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
   stream.release();
   std::span<char> raw;
   for (;;) {
-    // The lines of the common kind that are not the first line of a record are passed over
-    // in one go, each with its ESC check; the others are read one by one below.
-    bool stopped = false;
-    slot.lineNumber += stream.takeWhile([&](std::span<char> line, std::uint64_t) {
+    // The lines of the common kind that do not begin a record are passed over in one go,
+    // then each has its ESC check (not at the very start, which the buffer cannot be sent
+    // back to).
+    const std::uint64_t passedFrom = stream.offset();
+    auto passOver = [](std::span<char> line, std::uint64_t) {
       std::size_t lead = 0;
       while (lead < line.size() && line[lead] == ' ') ++lead;
-      if (lead + 2 < line.size() && line[lead + 2] == '@') return false;
-      stopped = checkAbort(console) != 0;
-      return !stopped;
-    });
+      return !(lead + 2 < line.size() && line[lead + 2] == '@');
+    };
+    const std::size_t passed = passedFrom == 0 ? 0 : stream.takeWhile(passOver);
+    for (std::size_t k = 0; k < passed; ++k) {
+      if (checkAbort(console) == 0) continue;
+      // ESC at the check of the line after the first k: the reading goes back to that line
+      // (the buffer still holds it), which becomes the current line.
+      stream.seek(passedFrom);
+      std::size_t left = k;
+      stream.takeWhile([&left](std::span<char>, std::uint64_t) {
+        if (left == 0) return false;
+        --left;
+        return true;
+      });
+      slot.lineNumber += k;
+      slot.currentLineOffset = stream.offset();
+      slot.lastReadDelivered = stream.next(raw);
+      ++slot.lineNumber;
+      takeLine(slot, raw);
+      return RecordLineRead::kStopped;
+    }
+    slot.lineNumber += passed;
     slot.currentLineOffset = stream.offset();
     slot.lastReadDelivered = stream.next(raw);
     ++slot.lineNumber;
@@ -152,7 +171,7 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
       takeLine(slot, raw);
       return RecordLineRead::kFound;
     }
-    if (stopped || checkAbort(console)) {
+    if (checkAbort(console)) {
       takeLine(slot, raw);
       return RecordLineRead::kStopped;
     }
