@@ -23,9 +23,13 @@ inline void spinnerTick(Console& console) {
 
 /// Turns the console's spinner (unless it is hidden) and returns 27 when ESC has been pressed
 /// since the last call, after writing "Run interupted"; otherwise 0. Other keys are thrown
-/// away.
+/// away. The keyboard is asked at every call; the clock for the spinner at the first and then
+/// at every 64th only: a walk makes millions of checks a second, the spinner moves once.
 inline int checkAbort(Console& console) {
-  if (!console.spinner.hidden) spinnerTick(console);
+  Spinner& spinner = console.spinner;
+  if (!spinner.hidden && (spinner.lastSecond == 0 || ++spinner.checks % 64 == 0)) {
+    spinnerTick(console);
+  }
   if (!console.keyWaiting()) return 0;
   return abortKeyWaiting(console);
 }
