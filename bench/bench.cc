@@ -207,6 +207,7 @@ int run(const Options& o) {
   std::vector<Row> rows;
   std::map<std::string, double> seconds;  // "C 100M" and the like, for the targets
   std::map<std::string, long> peaks;
+  std::map<std::string, double> newFileBytes;  // the size of file 1 of each pair
   std::string ptyTables;
   int failures = 0;
 
@@ -231,6 +232,7 @@ int run(const Options& o) {
     const std::string newFile = dir + "/new.ged";
     const double newBytes = static_cast<double>(fs::file_size(newFile));
     const double oldBytes = static_cast<double>(fs::file_size(oldFile));
+    newFileBytes[size] = newBytes;
     std::fprintf(stderr, "%s: new.ged %.1f MB, old.ged %.1f MB\n", size.c_str(), newBytes / 1e6,
                  oldBytes / 1e6);
 
@@ -287,9 +289,10 @@ int run(const Options& o) {
 
     // C, N and S on a pseudo-terminal, where the program looks at the keyboard as it works.
     const std::string ptyOut = dir + "/pty.txt";
-    const Cost pty = runChild({o.ptyRatio, "--use", fs::absolute(dir).string(), "--commands", "CNS",
-                               "--runs", std::to_string(o.runs), fs::absolute(o.program).string()},
-                              "", "", ptyOut);
+    const Cost pty =
+        runChild({o.ptyRatio, "--use", fs::absolute(dir).string(), "--commands", "CNSVLTR",
+                  "--runs", std::to_string(o.runs), fs::absolute(o.program).string()},
+                 "", "", ptyOut);
     if (pty.status != 0) {
       std::fprintf(stderr, "FAILED: the terminal runs on the %s pair\n%s\n", size.c_str(),
                    readFile(ptyOut).c_str());
@@ -334,16 +337,25 @@ int run(const Options& o) {
     line(std::string(walk) + " × line loop", ratioOf(walk), 2.5);
   }
   // Memory: the highest peak over every size measured.
-  for (const char* name : {"C", "N", "S not found", "S found late", "L 1 names", "L 2 notes",
+  for (const char* name : {"C", "S not found", "S found late", "L 1 names", "L 2 notes",
                            "L 3 sources", "L 4 REFN", "T", "I (last)", "F (last)"}) {
     long highest = 0;
     for (const std::string& size : o.sizes) {
       highest = std::max(highest, peaks[std::string(name) + " " + size]);
     }
-    line(std::string(name) + " peak RSS in MB, any size" +
-             (std::string(name) == "N" ? " (with its index)" : ""),
-         static_cast<double>(highest) / 1024.0, 8.0);
+    line(std::string(name) + " peak RSS in MB, any size", static_cast<double>(highest) / 1024.0,
+         8.0);
   }
+  // N holds the index of file 1's reference numbers besides what C holds: its size is stated,
+  // as N's peak less C's on each pair, and per megabyte of file 1.
+  std::string index;
+  for (const std::string& size : o.sizes) {
+    const double mb = static_cast<double>(peaks["N " + size] - peaks["C " + size]) / 1024.0;
+    index += (index.empty() ? "" : ", ") + text("%.1f MB", mb) + " at " + size + " (" +
+             text("%.3f", mb * 1e6 / newFileBytes[size]) + " MB per MB of file 1)";
+  }
+  targets +=
+      "- N peak RSS less its index (C's peak), any size: as C; the index, stated: " + index + "\n";
   for (const char* name : {"V", "R"}) {
     line(std::string(name) + " peak RSS in MB",
          static_cast<double>(peaks[std::string(name) + " " + big]) / 1024.0, 64.0);

@@ -101,6 +101,28 @@ void BM_LineReader(benchmark::State& state) {
 }
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond);
 
+// A file of empty lines, one byte each: as many lines to a block as there can be. With lone
+// CRs (range 1) the reader must not search the rest of the block for an LF on every line, so
+// both readings should take about the same time.
+void BM_ReadEmptyLines(benchmark::State& state) {
+  constexpr std::size_t kLines = 1024 * 1024;
+  const fs::path path =
+      fs::temp_directory_path() / ("tolven-micro-empty-" + std::to_string(::getpid()) + ".ged");
+  std::ofstream(path, std::ios::binary) << std::string(kLines, state.range(0) != 0 ? '\r' : '\n');
+  tolven::LineSource source;
+  if (!source.open(path.string())) throw std::runtime_error("cannot open " + path.string());
+  for (auto _ : state) {
+    source.rewind();
+    std::span<char> line;
+    std::size_t lines = 0;
+    while (source.next(line)) ++lines;
+    if (lines != kLines) state.SkipWithError("wrong number of lines");
+  }
+  fs::remove(path);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
+}
+BENCHMARK(BM_ReadEmptyLines)->Arg(0)->Arg(1)->ArgName("loneCr")->Unit(benchmark::kMillisecond);
+
 void BM_ReadLine(benchmark::State& state) {
   Slot s(gNew);
   QuietConsole console;

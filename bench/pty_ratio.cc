@@ -4,10 +4,10 @@
 // time of each command and the terminal-to-piped ratio. A benchmark, not a test: it asserts
 // nothing. Build and run it with bench/pty_ratio.sh.
 //
-//   pty_ratio [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNS]
+//   pty_ratio [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR]
 //             TOLVEN_BINARY
 //
-// --commands picks the commands measured, by their letters (C, N and S unless told).
+// --commands picks the commands measured, by their letters (every one of them unless told).
 // --keep DIR writes the pair into DIR and leaves it there; --use DIR measures DIR/new.ged and
 // DIR/old.ged as they are (a pair of bench/generate_pair, say) instead of generating one.
 #include <fcntl.h>
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
   int runs = 3;
   std::string keep;
   std::string use;
-  std::string letters = "CNS";
+  std::string letters = "CNSVLTR";
   std::string binary;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
   }
   if (binary.empty() || individuals < 8 || runs < 1) {
     std::fprintf(stderr,
-                 "usage: %s [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNS] "
+                 "usage: %s [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR] "
                  "TOLVEN_BINARY\n",
                  argv[0]);
     return 2;
@@ -288,6 +288,10 @@ int main(int argc, char** argv) {
         {"C (compare)", "C\n1\nN\n"},
         {"N (by REFN)", "N\n"},
         {"S (search)", "SNOSUCHTEXT\n"},
+        {"V (verify)", "V\nY\n"},
+        {"L (names)", "L\n1\n"},
+        {"T (translate)", "T\n1\nN\n"},
+        {"R (surnames)", "R\nA Researcher\n1 Main Street\nSpringfield, IL 62701\n555 0100\nARES\n"},
     };
     std::printf("%-14s %10s %10s %8s\n", "command", "terminal", "piped", "ratio");
     for (const Command& command : commands) {

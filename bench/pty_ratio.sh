@@ -2,7 +2,7 @@
 # Measures what the key test costs on a terminal: builds bench/pty_ratio.cc beside the program
 # and runs it on a generated pair of GEDCOM files (300,000 individuals unless told otherwise).
 #
-#   bench/pty_ratio.sh [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNS]
+#   bench/pty_ratio.sh [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR]
 #                      [TOLVEN_BINARY]
 #
 # TOLVEN_BINARY defaults to build/tolven (run `make` first).

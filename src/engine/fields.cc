@@ -1,6 +1,7 @@
 #include "engine/fields.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <vector>
 
@@ -12,38 +13,67 @@ namespace tolven {
 
 namespace {
 
-bool isStateCode(std::string_view word) {
-  // The codes of the help table, sorted once for a binary search.
-  static const std::vector<std::string_view> kCodes = [] {
-    std::vector<std::string_view> codes;
-    for (const char* code : helpBlockLines(US_STATE_CODES)) codes.emplace_back(code);
-    std::sort(codes.begin(), codes.end());
-    return codes;
-  }();
-  return std::binary_search(kCodes.begin(), kCodes.end(), word);
+bool isAsciiUpper(char c) {
+  return c >= 'A' && c <= 'Z';
 }
 
-// Upper-cases a place line and cuts it after its first word; returns its last word (words are
-// separated by blanks, commas and full stops).
-std::string_view lastWordOfPlace(std::string& cell, std::string& lastWord) {
-  upperCase(cell);
-  auto separator = [](char c) { return c == ' ' || c == ',' || c == '.'; };
-  const std::size_t n = cell.size();
-  std::size_t firstEnd = std::string::npos;
-  std::size_t lastStart = 0;
-  std::size_t lastEnd = 0;
-  for (std::size_t k = 0; k < n;) {
-    while (k < n && separator(cell[k])) ++k;
-    if (k == n) break;
-    const std::size_t start = k;
-    while (k < n && !separator(cell[k])) ++k;
-    if (firstEnd == std::string::npos) firstEnd = k;
-    lastStart = start;
-    lastEnd = k;
+// The codes of the help table: sorted for a binary search, and, for the two capital letters
+// that nearly every code is, one flag for each such pair.
+struct StateCodeTable {
+  std::vector<std::string_view> sorted;
+  std::uint64_t lengths = 0;  ///< bit n set: some code has n characters (for n below 64)
+  std::bitset<26 * 26> pairs;
+
+  static std::size_t pairIndex(char first, char second) {
+    return static_cast<std::size_t>(first - 'A') * 26 + static_cast<std::size_t>(second - 'A');
   }
-  lastWord.assign(cell, lastStart, lastEnd - lastStart);
-  if (firstEnd != std::string::npos) cell.resize(firstEnd);
-  return lastWord;
+
+  StateCodeTable() {
+    for (const char* code : helpBlockLines(US_STATE_CODES)) sorted.emplace_back(code);
+    std::sort(sorted.begin(), sorted.end());
+    for (std::string_view code : sorted) {
+      lengths |= code.size() < 64 ? std::uint64_t{1} << code.size() : 0;
+      if (code.size() == 2 && isAsciiUpper(code[0]) && isAsciiUpper(code[1])) {
+        pairs.set(pairIndex(code[0], code[1]));
+      }
+    }
+  }
+};
+
+// True when `word`, upper-cased, is one of the codes; `code` then holds it upper-cased.
+bool isStateCode(std::string_view word, std::string& code) {
+  static const StateCodeTable kCodes;
+  const std::size_t n = word.size();
+  // Most last words of places have a length that no code has.
+  if (n < 64 && ((kCodes.lengths >> n) & 1) == 0) return false;
+  code.assign(word);
+  upperCase(code);
+  if (n == 2 && isAsciiUpper(code[0]) && isAsciiUpper(code[1])) {
+    return kCodes.pairs.test(StateCodeTable::pairIndex(code[0], code[1]));
+  }
+  return std::binary_search(kCodes.sorted.begin(), kCodes.sorted.end(), code);
+}
+
+bool isPlaceSeparator(char c) {
+  return c == ' ' || c == ',' || c == '.';
+}
+
+// The last word of a place line (words are separated by blanks, commas and full stops; empty
+// when the line has none).
+std::string_view lastWordOfPlace(std::string_view line) {
+  std::size_t end = line.size();
+  while (end > 0 && isPlaceSeparator(line[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !isPlaceSeparator(line[start - 1])) --start;
+  return line.substr(start, end - start);
+}
+
+// Cuts a place line in its cell after its first word, upper-cased: for a line that begins
+// "2 PLAC" that is its level, "2". The cell gets the text at once, without the line's copy
+// that writing access through the cell would make first.
+void cutPlaceLine(RecordBuffer& cells, std::size_t k) {
+  cells.setText(k, "2");
+  cells.plain = false;
 }
 
 // True when `line` is exactly the literal `text` (compared in place, its length known).
@@ -108,15 +138,17 @@ void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
   if (!withPlaces) return;
 
   values.stateCodes.clear();
-  std::string word;
+  std::string code;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     const std::string_view line = slot.line(k);
     if (line.size() < 6 || std::memcmp(line.data(), "2 PLAC", 6) != 0) continue;
-    // The place line is cut in its cell: copied there first.
-    const std::string_view last = lastWordOfPlace(slot.cells[k], word);
-    if (isStateCode(last) && !contains(values.stateCodes, last) && values.stateCodes.size() <= 21) {
+    // The line is looked at before its cell is cut.
+    const bool named = values.stateCodes.size() <= 21 && isStateCode(lastWordOfPlace(line), code) &&
+                       !contains(values.stateCodes, code);
+    cutPlaceLine(slot.cells, k);
+    if (named) {
       values.stateCodes += '>';
-      values.stateCodes += last;
+      values.stateCodes += code;
     }
   }
 

@@ -1,6 +1,8 @@
 #include "lists/listing.h"
 
-#include <cinttypes>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <ctime>
 
 #include "base/abort.h"
@@ -86,21 +88,84 @@ void writeLineText(OutputFile& file, std::string_view line) {
   file.write("\n");
 }
 
+// Appends `text` as printf's "%-*s" shows a C string: up to its first NUL byte, padded with
+// blanks to `width` bytes.
+void appendPadded(std::string& out, std::string_view text, std::size_t width) {
+  text = text.substr(0, text.find('\0'));
+  out += text;
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+// Appends `number` as printf's "%5" PRIu64 shows it: right-aligned in five places at the least.
+void appendNumber(std::string& out, std::uint64_t number) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const auto length = static_cast<std::size_t>(end - digits);
+  if (length < 5) out.append(5 - length, ' ');
+  out.append(digits, length);
+}
+
 // The notes or sources of the loaded record: the record's number and name once, above its first
 // listed line; each listed line followed by its level-2 lines unless the style is PAF.
 void writeListedLines(const GedFileSlot& slot, Listing listing, bool withContinuations,
-                      OutputFile& file) {
+                      TextFinder& marks, std::string& line, OutputFile& file) {
+  // A record without a "!" has no marked note: looked for in the reader's buffer, once for many
+  // records. A note line is told by its first characters, at less cost line by line.
+  if (listing == Listing::kSources && !recordContains(slot, marks)) return;
   bool firstLine = true;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     if (!isListedLine(slot.line(k), listing)) continue;
     if (firstLine) {
-      file.print("\n%5" PRIu64 "  %s\n", slot.recordNumber, slot.personName.c_str());
+      line.assign(1, '\n');
+      appendNumber(line, slot.recordNumber);
+      line += "  ";
+      appendPadded(line, slot.personName, 0);
+      line += '\n';
+      file.write(line);
       firstLine = false;
     }
     writeLineText(file, slot.line(k));
     if (!withContinuations) continue;
     while (charAt(slot.line(k + 1), 0) == '2') writeLineText(file, slot.line(++k));
   }
+}
+
+// The line of the names or REFN listing for the loaded individual: its number, the surname and
+// the given names in columns of 16 and 22 bytes, and `value` (the birth date or the REFN).
+void writeNameLine(const GedFileSlot& slot, std::string_view value, std::string& line,
+                   OutputFile& file) {
+  const NameViews name = nameViews(slot.personName);
+  // Most lines are laid out at once over a row of blanks: those whose names fit their columns,
+  // and whose name and value hold no NUL byte (which ends a text as printf shows it).
+  char digits[24];
+  char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, slot.recordNumber).ptr;
+  const auto digitCount = static_cast<std::size_t>(digitsEnd - digits);
+  const std::size_t surnameAt = std::max<std::size_t>(digitCount, 5) + 1;
+  const std::size_t givenNamesAt = surnameAt + 16 + 1;
+  const std::size_t valueAt = givenNamesAt + 22 + 1;
+  char row[160];
+  auto holdsNul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
+  if (name.surname.size() <= 16 && name.givenNames.size() <= 22 &&
+      value.size() < sizeof row - valueAt && !holdsNul(slot.personName) && !holdsNul(value)) {
+    std::memset(row, ' ', valueAt);
+    std::copy(digits, digitsEnd, row + surnameAt - 1 - digitCount);
+    std::copy(name.surname.begin(), name.surname.end(), row + surnameAt);
+    std::copy(name.givenNames.begin(), name.givenNames.end(), row + givenNamesAt);
+    std::copy(value.begin(), value.end(), row + valueAt);
+    row[valueAt + value.size()] = '\n';
+    file.write(std::string_view(row, valueAt + value.size() + 1));
+    return;
+  }
+  line.clear();
+  appendNumber(line, slot.recordNumber);
+  line += ' ';
+  appendPadded(line, name.surname, 16);
+  line += ' ';
+  appendPadded(line, name.givenNames, 22);
+  line += ' ';
+  appendPadded(line, value, 0);
+  line += '\n';
+  file.write(line);
 }
 
 // The identifier of each individual as it is listed, on one screen line that each identifier
@@ -126,25 +191,25 @@ class Progress {
 
 }  // namespace
 
-NameParts splitName(std::string_view personName) {
-  NameParts parts;
+NameViews nameViews(std::string_view personName) {
   const std::size_t slash = personName.find('/');
-  if (slash == std::string_view::npos) {
-    parts.givenNames.assign(personName);
-    return parts;
-  }
+  if (slash == std::string_view::npos) return {{}, personName};
   const std::string_view rest = personName.substr(slash + 1);
   const std::size_t closing = rest.find('/');
-  auto part = [](std::string_view text) {
+  auto part = [](std::string_view text) -> std::string_view {
     const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::string("???");
-    std::string trimmed(text.substr(first));
-    trimTrailing(trimmed);
-    return trimmed;
+    if (first == std::string_view::npos) return "???";
+    // Trimmed at its end as trimTrailing trims a text.
+    text.remove_prefix(first);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
+    return text.empty() ? " " : text;
   };
-  parts.givenNames = part(personName.substr(0, slash));
-  parts.surname = part(rest.substr(0, closing));
-  return parts;
+  return {part(rest.substr(0, closing)), part(personName.substr(0, slash))};
+}
+
+NameParts splitName(std::string_view personName) {
+  const NameViews views = nameViews(personName);
+  return {std::string(views.surname), std::string(views.givenNames)};
 }
 
 void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
@@ -158,6 +223,8 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   if (!file.create(console, "tlv.lst", "TLV.LST")) return;
   const bool withContinuations = destinationStyle != kPafStyle;
   RecordValues values;
+  TextFinder marks{std::string("!")};
+  std::string line;
   Progress progress(console);
   for (;;) {
     if (checkAbort(console)) break;
@@ -171,18 +238,18 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
     if (kind == 'F') break;
     if (kind == 'I') progress.show(slot.recordId);
 
-    const NameParts name = splitName(slot.personName);
-    extractFields(slot, false, values);
+    // Only the names listing shows a field that extraction fills: the birth date.
     switch (listing) {
       case Listing::kNames:
+        extractFields(slot, false, values);
+        writeNameLine(slot, slot.birthDate, line, file);
+        break;
       case Listing::kRefn:
-        file.print("%5" PRIu64 " %-16s %-22s %s\n", slot.recordNumber, name.surname.c_str(),
-                   name.givenNames.c_str(),
-                   (listing == Listing::kNames ? slot.birthDate : slot.refn).c_str());
+        writeNameLine(slot, slot.refn, line, file);
         break;
       case Listing::kNotes:
       case Listing::kSources:
-        writeListedLines(slot, listing, withContinuations, file);
+        writeListedLines(slot, listing, withContinuations, marks, line, file);
         break;
     }
     if (file.failed()) break;

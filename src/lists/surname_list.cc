@@ -1,6 +1,7 @@
 #include "lists/surname_list.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/abort.h"
 #include "base/console.h"
@@ -30,6 +31,27 @@ constexpr std::size_t kMergedStateChars = 21;
 constexpr int kFirstUsableYear = 1400;
 
 constexpr std::string_view kForbiddenKeyCharacters = "?,;:!@#$%^&*+=|{}[]~<>\\`";
+
+// For each byte: true when a submittable key may hold it.
+constexpr std::array<bool, 256> kSubmittableBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 32; c <= 126; ++c) bytes[static_cast<std::size_t>(c)] = true;
+  for (char c : kForbiddenKeyCharacters) bytes[static_cast<unsigned char>(c)] = false;
+  return bytes;
+}();
+
+// True when the name has a surname to count: a "/", and neither an empty surname "//" nor one
+// left blank with "__".
+bool hasSurname(std::string_view name) {
+  bool slash = false;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    const char c = name[k];
+    if (c != '/' && c != '_') continue;
+    if (c == '/') slash = true;
+    if (k + 1 < name.size() && name[k + 1] == c) return false;
+  }
+  return slash;
+}
 
 char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -80,12 +102,12 @@ std::string surnameKey(std::string_view personName) {
 }
 
 bool isSubmittableKey(std::string_view key) {
-  return std::all_of(key.begin(), key.end(), [](char c) {
-    return c >= 32 && c <= 126 && !contains(kForbiddenKeyCharacters, std::string_view(&c, 1));
-  });
+  return std::all_of(key.begin(), key.end(),
+                     [](char c) { return kSubmittableBytes[static_cast<unsigned char>(c)]; });
 }
 
 void SurnameTable::indexKey(std::size_t entry, bool enter) {
+  ++tailsVersion_;
   const std::string& key = entries_[entry].key;
   for (std::size_t start = key.find('/'); start != std::string::npos;
        start = key.find('/', start + 1)) {
@@ -98,14 +120,21 @@ void SurnameTable::indexKey(std::size_t entry, bool enter) {
   }
 }
 
-void SurnameTable::add(const std::string& key, int firstYear, int lastYear,
-                       std::string_view stateCodes) {
-  // The first entry, in the order of the table, whose key contains this one.
+std::size_t SurnameTable::entryContaining(const std::string& key) {
+  Found& found = found_.try_emplace(key, Found{0, 0}).first->second;
+  if (found.tailsVersion == tailsVersion_) return found.entry;
   std::size_t index = entries_.size();
-  for (auto tail = keyTails_.lower_bound({key, 0});
+  for (auto tail = keyTails_.lower_bound(KeyTail{key, 0});
        tail != keyTails_.end() && tail->first.starts_with(key); ++tail) {
     index = std::min(index, tail->second);
   }
+  found = Found{index, tailsVersion_};
+  return index;
+}
+
+void SurnameTable::add(const std::string& key, int firstYear, int lastYear,
+                       std::string_view stateCodes) {
+  const std::size_t index = entryContaining(key);
   if (index == entries_.size()) {
     if (stateCodes.empty()) return;
     entries_.push_back({1, key, firstYear, lastYear, std::string(stateCodes)});
@@ -114,15 +143,15 @@ void SurnameTable::add(const std::string& key, int firstYear, int lastYear,
   }
   SurnameEntry& entry = entries_[index];
   ++entry.count;
-  // The person's states that the entry lacks, while it names fewer than seven.
-  for (std::size_t k = stateCodes.find('>'); k != std::string_view::npos;
+  // The person's states that the entry lacks, while it names fewer than seven (it never names
+  // fewer again).
+  for (std::size_t k = stateCodes.find('>');
+       k != std::string_view::npos && entry.stateCodes.size() < kMergedStateChars;
        k = stateCodes.find('>', k + 1)) {
     const std::size_t next = stateCodes.find('>', k + 1);
     const std::string_view code =
         stateCodes.substr(k, next == std::string_view::npos ? next : next - k);
-    if (!contains(entry.stateCodes, code) && entry.stateCodes.size() < kMergedStateChars) {
-      entry.stateCodes += code;
-    }
+    if (!contains(entry.stateCodes, code)) entry.stateCodes += code;
   }
   entry.firstYear = std::min(entry.firstYear, firstYear);
   entry.lastYear = std::max(entry.lastYear, lastYear);
@@ -169,7 +198,7 @@ void surnameListCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
     if (loadRecord(console, slot, noteLinesRead) || slot.recordId.starts_with("F")) break;
     // Persons without a surname: no "/" at all, an empty one, or one left blank with "__".
     const std::string& name = slot.personName;
-    if (!contains(name, "/") || contains(name, "//") || contains(name, "__")) continue;
+    if (!hasSurname(name)) continue;
     extractFields(slot, true, values);
     if (values.birthYear < kFirstUsableYear) continue;
     // A death date without a usable year tells no more than a missing one.

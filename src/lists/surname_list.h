@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,12 +45,34 @@ class SurnameTable {
 
  private:
   void indexKey(std::size_t entry, bool enter);
+  /// The first entry, in the order of the table, whose key contains `key`; the count of
+  /// entries when there is none.
+  std::size_t entryContaining(const std::string& key);
+
+  // A tail of a key as it is looked for, with the index of an entry.
+  using KeyTail = std::pair<std::string_view, std::size_t>;
+  // Orders the tails as their pairs are ordered; a tail is looked for without a copy of it.
+  struct TailOrder {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return KeyTail(a.first, a.second) < KeyTail(b.first, b.second);
+    }
+  };
 
   std::vector<SurnameEntry> entries_;
   // The tails of every entry's key that begin with a "/", with the entry's index, in order: a
   // key, which begins with "/", is contained in exactly the keys that have a tail beginning with
   // it, and those tails stand together.
-  std::set<std::pair<std::string, std::size_t>> keyTails_;
+  std::set<std::pair<std::string, std::size_t>, TailOrder> keyTails_;
+  // The answer of entryContaining for each key looked up, with the version of the tails it
+  // was found in: any change of the tails makes every answer out of date at once.
+  struct Found {
+    std::size_t entry;
+    std::uint64_t tailsVersion;
+  };
+  std::unordered_map<std::string, Found> found_;
+  std::uint64_t tailsVersion_ = 1;
 };
 
 /// The entries to submit, those of at least 10 persons, the most frequent first (equal counts

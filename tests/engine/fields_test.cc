@@ -132,6 +132,8 @@ const StateCase kStateCases[] = {
     {"state alone", {"2 PLAC NY"}, ">NY"},
     {"no value", {"2 PLAC"}, ""},
     {"part of a word", {"2 PLAC Boston, MASS"}, ""},
+    {"separators after the state", {"2 PLAC Salem, ma ,."}, ">MA"},
+    {"two characters that are no code", {"2 PLAC x, ZZ", "2 PLAC x, M1", "2 PLAC x, m"}, ""},
     {"other levels are not places", {"1 PLAC Boston, MA", "3 PLAC Salem, MA"}, ""},
     {"repeated state once",
      {"2 PLAC Boston, MA", "2 PLAC Albany, NY", "2 PLAC Salem, MA"},

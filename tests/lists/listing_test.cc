@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -9,6 +11,8 @@
 
 namespace tolven {
 namespace {
+
+using namespace std::string_literals;
 
 TEST(SplitNameTest, SurnameAndGivenNames) {
   struct Case {
@@ -72,6 +76,57 @@ TEST_F(ListingCommandTest, IdentifiersShowOnlyToAPersonWatching) {
   console.typeLine("1");
   listingCommand(console, openRewound(kFile), true, kNoStyle);
   EXPECT_EQ(console.output(), kMenu + "Output is in file TLV.LST\n");
+}
+
+// The lines of the names, REFN and sources listings come out as printf lays them out: columns
+// that a longer text pushes on, a number of any width, and texts that end at a NUL byte.
+TEST_F(ListingCommandTest, LinesLaidOutAsPrintfLaysThemOut) {
+  struct Case {
+    std::string id;  // after "@I"
+    RecordNumber number;
+    std::string name;
+    std::string birth;
+    std::string refn;
+  };
+  const std::string longText(150, 'x');
+  const Case cases[] = {
+      {"1", 1, "Ann /Lee/", "1 JAN 1900", "100001"},
+      {"12345", 12345, "Sixteen letters /Abcdefghijklmnop/", "1900", "7"},
+      {"123456", 123456, "Twenty-two letters abc /Seventeen letters/", "", ""},
+      {"1234567", 1234567, "Twenty-three letters ab /Lee/ Jr", "ABT 1800", " x "},
+      {"99999999999999999999999", UINT64_MAX, "   /  / ", longText, longText},
+      {"8", 8, "No surname at all  ", "", ""},
+      {"12", 12, "Given names longer than their column", "", ""},
+      {"9", 9, "An\0n /Le\0e/"s, "19\00000"s, "12\0003"s},
+      {"10", 10, "Ann /Lee/ J\0r"s, "1900", ""},
+      {"11", 11, "", "1900", "5"},
+  };
+  std::string file = "0 HEAD\n";
+  std::string names;
+  std::string refns;
+  std::string sources;
+  char row[512];
+  for (const Case& c : cases) {
+    file += "0 @I" + c.id + "@ INDI\n1 NAME " + c.name + "\n1 BIRT\n2 DATE " + c.birth +
+            "\n1 NOTE !BIRT " + c.refn + "\n1 REFN " + c.refn + "\n";
+    const NameParts parts = splitName(c.name);
+    for (auto [listing, value] : {std::pair{&names, &c.birth}, std::pair{&refns, &c.refn}}) {
+      std::snprintf(row, sizeof row, "%5" PRIu64 " %-16s %-22s %s\n", c.number,
+                    parts.surname.c_str(), parts.givenNames.c_str(), value->c_str());
+      *listing += row;
+    }
+    std::snprintf(row, sizeof row, "\n%5" PRIu64 "  %s\n", c.number, c.name.c_str());
+    sources += row + ("!BIRT " + c.refn + "\n");
+  }
+  file += "0 @F1@ FAM\n0 TRLR\n";
+  console.setInteractive(false);
+  for (auto [code, expected] :
+       {std::pair{"1", &names}, std::pair{"4", &refns}, std::pair{"3", &sources}}) {
+    SCOPED_TRACE(code);
+    console.typeLine(code);
+    listingCommand(console, openRewound(file), true, kNoStyle);
+    EXPECT_EQ(dir.read("tlv.lst"), *expected);
+  }
 }
 
 }  // namespace
