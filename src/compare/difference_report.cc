@@ -20,11 +20,6 @@ constexpr std::string_view kNewSpouseMarker = "  <<== NEW INDIVIDUAL";
 // A line is an event line when its whole text occurs in this list.
 constexpr std::string_view kEventList = "1 BAPL 1 ENDL 1 BURI 1 MARR 1 BIRT 1 CHR  1 DEAT";
 
-// A text's bytes for "%.*s": never a null pointer.
-const char* bytesOf(std::string_view text) {
-  return text.empty() ? "" : text.data();
-}
-
 bool isEventLine(std::string_view line) {
   // Most lines cannot be in the list: longer than it, or beginning with a character that it
   // does not have (a level other than 1, say).
@@ -42,6 +37,15 @@ bool isEventLine(std::string_view line) {
 std::string_view printedPart(std::string_view text) {
   const std::size_t nul = text.find('\0');
   return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+// Writes `text` as "%-*s" writes a C text: up to its first NUL byte, then blanks up to
+// `width` characters (at most 32).
+void writeLeftAligned(OutputFile& report, std::string_view text, std::size_t width) {
+  static constexpr std::string_view kBlanks = "                                ";
+  text = printedPart(text);
+  report.write(text);
+  if (text.size() < width) report.write(kBlanks.substr(0, width - text.size()));
 }
 
 // "1 FAMS @F12@" becomes "1 FAMS  F12"; links to records that file 2 lacks get their marker.
@@ -96,11 +100,15 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
     const bool withPlace = after.starts_with('2');
     if (inRange(k + 1) || (withPlace && inRange(k + 2))) mark = '*';
     const std::string_view date = fromChar(next, 8);
-    report.print("%c  %-5.*s %.*s", mark, static_cast<int>(text.size()), bytesOf(text),
-                 static_cast<int>(date.size()), bytesOf(date));
+    const char head[] = {mark, ' ', ' '};
+    report.write(std::string_view(head, sizeof head));
+    writeLeftAligned(report, text, 5);
+    report.write(" ");
+    report.write(printedPart(date));
     if (withPlace) {
-      const std::string_view place = fromChar(after, 7);
-      report.print("   %.*s\n", static_cast<int>(place.size()), bytesOf(place));
+      report.write("   ");
+      report.write(printedPart(fromChar(after, 7)));
+      report.write("\n");
       k += 2;
     } else {
       report.write("\n");
@@ -130,9 +138,14 @@ void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumberin
 
   std::size_t start;
   if (individual) {
-    const char mark = first == 1 || first == 2 ? '*' : ' ';
-    report.print("%c  %-5s %-30s %s  ", mark, file1.recordId.c_str(), file1.personName.c_str(),
-                 std::string(fromChar(file1.line(2), 3)).c_str());
+    const char head[] = {first == 1 || first == 2 ? '*' : ' ', ' ', ' '};
+    report.write(std::string_view(head, sizeof head));
+    writeLeftAligned(report, file1.recordId, 5);
+    report.write(" ");
+    writeLeftAligned(report, file1.personName, 30);
+    report.write(" ");
+    report.write(printedPart(fromChar(file1.line(2), 3)));
+    report.write("  ");
     if (first == 1) {
       if (::strcasecmp(file1.personName.c_str(), file2.personName.c_str()) == 0) {
         report.write("  << CAPITALIZATION\n");
