@@ -190,8 +190,10 @@ TEST(FieldsTrimTest, TrimTrailing) {
 
 TEST(FieldsFamilyMemberTest, IsFamilyMemberLine) {
   const std::pair<const char*, bool> cases[] = {
-      {"1 CHIL @I5@", true},  {"1 HUSB @I1@", true}, {"1 WIFE", true},       {"x1 CHILD", true},
-      {"2 HUSB @I1@", false}, {"1 CHI", false},      {"1 FAMS @F1@", false}, {"", false},
+      {"1 CHIL @I5@", true},  {"1 HUSB @I1@", true}, {"1 WIFE", true},        {"x1 CHILD", true},
+      {"2 HUSB @I1@", false}, {"1 CHI", false},      {"1 FAMS @F1@", false},  {"", false},
+      {"11 HUSB", true},      {"1 1 WIFE", true},    {"2 NOTE 1 CHIL", true}, {"1 husb", false},
+      {"1  WIFE", false},     {"1 WIF", false},
   };
   for (const auto& [line, member] : cases) EXPECT_EQ(isFamilyMemberLine(line), member) << line;
 }
