@@ -168,24 +168,26 @@ void writeNameLine(const GedFileSlot& slot, std::string_view value, std::string&
   file.write(line);
 }
 
-// The identifier of each individual as it is listed, on one screen line that each identifier
-// overwrites; drawn only for a person watching, and sent to the screen once a second.
+// The identifier of the individual being listed, on one screen line that each identifier
+// overwrites: drawn only for a person watching, and at most once a second (a terminal would
+// otherwise be sent every identifier of the file, megabytes of them for a large one).
 class Progress {
  public:
   explicit Progress(Console& console) : console_(console) {}
 
   void show(const std::string& recordId) {
     if (!console_.interactive()) return;
-    console_.say("%s\r", recordId.c_str());
     const std::time_t now = console_.now();
-    if (now != shownAt_) {
-      console_.flush();
-      shownAt_ = now;
-    }
+    if (shown_ && now == shownAt_) return;
+    console_.say("%s\r", recordId.c_str());
+    console_.flush();
+    shown_ = true;
+    shownAt_ = now;
   }
 
  private:
   Console& console_;
+  bool shown_ = false;
   std::time_t shownAt_ = 0;
 };
 

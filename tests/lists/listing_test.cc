@@ -62,13 +62,23 @@ class ListingCommandTest : public testutil::SlotsFixture {
 };
 
 TEST_F(ListingCommandTest, EscKeepsTheLinesListedSoFar) {
+  console.setClock(1, 1);  // a second passes between identifiers: each one is shown
   console.typeLine("1");
   console.pressKeyAtPoll(3, kEscKey);
   listingCommand(console, openRewound(kFile), true, kNoStyle);
-  EXPECT_EQ(console.output(), kMenu + "I1\rI2\rRun interupted\nOutput is in file TLV.LST\n");
+  // The clock moves on at each reading, so the ESC check's spinner turns between them.
+  EXPECT_EQ(console.output(),
+            kMenu + "I1\r(\\)\rI2\r(|)\rRun interupted\nOutput is in file TLV.LST\n");
   EXPECT_EQ(dir.read("tlv.lst"),
             "    1 Lee              Ann                    \n"
             "    2 Lee              Bo                     \n");
+}
+
+TEST_F(ListingCommandTest, IdentifiersShowAtMostOnceASecond) {
+  console.setClock(1);
+  console.typeLine("1");
+  listingCommand(console, openRewound(kFile), true, kNoStyle);
+  EXPECT_EQ(console.output(), kMenu + "I1\rOutput is in file TLV.LST\n");
 }
 
 TEST_F(ListingCommandTest, IdentifiersShowOnlyToAPersonWatching) {
