@@ -41,7 +41,6 @@ struct Spinner {
   std::time_t lastSecond = 0;  ///< when it last moved; 0 before the first call
   int position = 0;            ///< index into "-\\|/"
   bool hidden = false;         ///< not drawn (while a listing writes its own lines)
-  std::uint32_t checks = 0;    ///< ESC checks made (checkAbort reads the clock at some)
 };
 
 class Console {

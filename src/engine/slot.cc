@@ -127,9 +127,9 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
   stream.release();
   std::span<char> raw;
   for (;;) {
-    // The lines of the common kind that do not begin a record are passed over in one go,
-    // then each has its ESC check (not at the very start, which the buffer cannot be sent
-    // back to).
+    // The lines of the common kind that do not begin a record are passed over in one go
+    // (not at the very start, which the buffer cannot be sent back to), then their ESC checks
+    // are made: the keyboard is asked once for each of them.
     const std::uint64_t passedFrom = stream.offset();
     auto passOver = [](std::span<char> line, std::uint64_t) {
       std::size_t lead = 0;
@@ -137,8 +137,8 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
       return !(lead + 2 < line.size() && line[lead + 2] == '@');
     };
     const std::size_t passed = passedFrom == 0 ? 0 : stream.takeWhile(passOver);
-    for (std::size_t k = 0; k < passed; ++k) {
-      if (checkAbort(console) == 0) continue;
+    const std::size_t k = checkAbortForLines(console, passed);
+    if (k < passed) {
       // ESC at the check of the line after the first k: the reading goes back to that line
       // (the buffer still holds it), which becomes the current line.
       stream.seek(passedFrom);
