@@ -1,5 +1,6 @@
 #include "output/styled_writer.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "base/text.h"
 #include "engine/fields.h"
 #include "engine/slot.h"
+#include "output/line_tags.h"
 
 namespace tolven {
 
@@ -32,89 +34,82 @@ constexpr EventNote kEventNotes[] = {
     {" !OCCUPATION", "", 19, "1 OCCU "},
 };
 
-// The tags that the writer's rules look for anywhere in a line ("1 FAM", "2 SOUR", ...), all
-// found in one look at the line: a bit for each.
-enum Tag : unsigned {
-  kFam = 1u << 0,
-  kBirt = 1u << 1,
-  kDeat = 1u << 2,
-  kBuri = 1u << 3,
-  kBap = 1u << 4,
-  kChr = 1u << 5,
-  kOccu = 1u << 6,
-  kHusb = 1u << 7,
-  kWife = 1u << 8,
-  kChil = 1u << 9,
-  kSour = 1u << 10,  // "2 SOUR"
-};
+// Writes a record's lines and the lines that the rules add. Lines that go out as they read
+// are written together: a run of them that stand one after another in the reader's buffer,
+// joined by the line end "\n", is one write of the buffer's bytes.
+class LineWriter {
+ public:
+  explicit LineWriter(OutputFile& out) : out_(out) {}
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
 
-// True when `text` begins with the literal `prefix` (compared in place, its length known).
-template <std::size_t N>
-bool beginsWith(std::string_view text, const char (&prefix)[N]) {
-  return text.size() >= N - 1 && std::memcmp(text.data(), prefix, N - 1) == 0;
-}
-
-unsigned tagsOf(std::string_view line) {
-  unsigned tags = 0;
-  for (std::size_t p = 0; p + 2 < line.size(); ++p) {
-    const char level = line[p];
-    if ((level != '1' && level != '2') || line[p + 1] != ' ') continue;
-    const std::string_view rest = line.substr(p + 2);
-    if (level == '2') {
-      if (beginsWith(rest, "SOUR")) tags |= kSour;
-      continue;
-    }
-    switch (rest[0]) {
-      case 'F':
-        if (beginsWith(rest, "FAM")) tags |= kFam;
-        break;
-      case 'B':
-        if (beginsWith(rest, "BIRT")) tags |= kBirt;
-        if (beginsWith(rest, "BURI")) tags |= kBuri;
-        if (beginsWith(rest, "BAP")) tags |= kBap;
-        break;
-      case 'D':
-        if (beginsWith(rest, "DEAT")) tags |= kDeat;
-        break;
-      case 'C':
-        if (beginsWith(rest, "CHR")) tags |= kChr;
-        if (beginsWith(rest, "CHIL")) tags |= kChil;
-        break;
-      case 'O':
-        if (beginsWith(rest, "OCCU")) tags |= kOccu;
-        break;
-      case 'H':
-        if (beginsWith(rest, "HUSB")) tags |= kHusb;
-        break;
-      case 'W':
-        if (beginsWith(rest, "WIFE")) tags |= kWife;
-        break;
-      default:
-        break;
-    }
+  /// Writes `line`, which reads as line k of the record in `cells`, followed by "\n".
+  void writeLine(const RecordBuffer& cells, std::size_t k, std::string_view line) {
+    writeLines(cells, k, 1, line);
   }
-  return tags;
-}
+
+  /// Writes `lines`, which read as the `count` lines from line k on of the record in `cells`
+  /// (more than one only where they stand one after another in the reader's buffer, joined by
+  /// "\n"), followed by "\n".
+  void writeLines(const RecordBuffer& cells, std::size_t k, std::size_t count,
+                  std::string_view lines) {
+    const bool inBuffer = (cells.refs[k].flags & RecordBuffer::kOwned) == 0;
+    if (runOpen_ && inBuffer && runInBuffer_ && k == nextLine_ && lines.data() == runEnd_ + 1 &&
+        *runEnd_ == '\n') {
+      runEnd_ = lines.data() + lines.size();
+    } else {
+      flush();
+      runOpen_ = true;
+      runInBuffer_ = inBuffer;
+      runBegin_ = lines.data();
+      runEnd_ = lines.data() + lines.size();
+    }
+    nextLine_ = k + count;
+  }
+
+  /// Writes `text` as it stands, after the lines written so far.
+  void write(std::string_view text) {
+    flush();
+    out_.write(text);
+  }
+
+  /// Hands the run of lines on to the file.
+  void flush() {
+    if (!runOpen_) return;
+    out_.write(std::string_view(runBegin_, static_cast<std::size_t>(runEnd_ - runBegin_)));
+    out_.write("\n");
+    runOpen_ = false;
+  }
+
+ private:
+  OutputFile& out_;
+  bool runOpen_ = false;
+  bool runInBuffer_ = false;  // the run's lines are the reader's bytes, not copies
+  const char* runBegin_ = nullptr;
+  const char* runEnd_ = nullptr;
+  std::size_t nextLine_ = 0;  // the line that may extend the run
+};
 
 // PAF: an event's source line, or an occupation, becomes a "1 NOTE !WORD: ..." line; when
 // that would be too long, the note line is written on its own and the text follows it as its
 // continuation.
 void toPafNote(std::string& line, std::string_view word, std::size_t loadedLength,
-               OutputFile& out) {
+               LineWriter& out) {
   if (loadedLength + 3 + word.size() < kNoteLimit) {
-    std::string note = "1 NOTE !";
-    note += word;
-    note += ": ";
-    note += fromChar(line, 8);
-    line = std::move(note);
+    // "1 NOTE !WORD: " and the line's text from its eighth character on, built in the cell.
+    line.replace(0, std::min<std::size_t>(line.size(), 7), "1 NOTE !");
+    line.insert(8, word);
+    line.insert(8 + word.size(), ": ");
   } else {
-    out.print("1 NOTE !%.*s:\n", static_cast<int>(word.size()), word.data());
+    out.write("1 NOTE !");
+    out.write(word);
+    out.write(":\n");
     line.replace(0, 6, "2 CONT");
   }
 }
 
 // Returns line k as it reads afterwards; a line that is rewritten is copied into its cell.
-std::string_view fromPafNotes(GedFileSlot& slot, std::size_t k, OutputFile& out) {
+std::string_view fromPafNotes(GedFileSlot& slot, std::size_t k, LineWriter& out) {
   std::string_view view = slot.line(k);
   if (contains(view, "1 TITL") && !contains(view, ".")) {
     slot.cells[k] += '.';
@@ -131,11 +126,30 @@ std::string_view fromPafNotes(GedFileSlot& slot, std::size_t k, OutputFile& out)
   if (matched == nullptr) return view;
   std::string& line = slot.cells[k];
   if (!matched->head.empty()) line.replace(0, matched->head.size(), matched->head);
-  const std::string tail = line.size() > matched->cut ? line.substr(matched->cut) : std::string();
-  line.resize(7);
-  line += tail;
+  // The first seven characters and the note's text from the cut on.
+  if (line.size() > matched->cut) {
+    line.erase(7, matched->cut - 7);
+  } else {
+    line.resize(7);
+  }
   if (slot.line(k + 1).starts_with("2 CONT")) slot.cells[k + 1].replace(0, 6, "1 NOTE");
   return slot.cells[k];
+}
+
+// The loaded record's lines as one text, when they stand one after another in the reader's
+// buffer, each followed by "\n" up to the next; empty otherwise.
+std::string_view recordText(const GedFileSlot& slot) {
+  const RecordBuffer& cells = slot.cells;
+  if (slot.lineCount == 0 || (cells.refs[0].flags & RecordBuffer::kOwned) != 0) return {};
+  const std::string_view first = slot.line(0);
+  const char* end = first.data() + first.size();
+  for (std::size_t k = 1; k < slot.lineCount; ++k) {
+    if ((cells.refs[k].flags & RecordBuffer::kOwned) != 0) return {};
+    const std::string_view line = slot.line(k);
+    if (line.data() != end + 1 || *end != '\n') return {};
+    end = line.data() + line.size();
+  }
+  return {first.data(), static_cast<std::size_t>(end - first.data())};
 }
 
 }  // namespace
@@ -153,24 +167,55 @@ DestinationStyle askDestinationStyle(Console& console) {
 }
 
 void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbering& numbering,
-                       OutputFile& out, OutputFile* report) {
+                       OutputFile& newRecords, OutputFile* report) {
+  LineWriter out(newRecords);
   RecordBuffer& cells = slot.cells;
   const bool individual = charAt(slot.line(0), 3) == 'I';
   std::string_view eventWord = kRecordSourceWord;
+  // Links are looked at only when the numbering drops some.
+  const bool dropsFamilies = numbering.firstNewFamily > 0 || !numbering.missingFamilies.empty();
+  const bool dropsMembers =
+      numbering.firstNewIndividual > 0 || !numbering.missingIndividuals.empty();
+  // A record that stands in the reader's buffer as one text is looked at once: when nothing in
+  // it carries a tag but the starts of its lines, the start of each line it still shows as it
+  // stood tells the line's tags.
+  const std::string_view text = recordText(slot);
+  const bool startsOnly = !text.empty() && !tagsBeyondLineStarts(text);
+  // The tags that some rule below looks at in this record; a line without any of them is
+  // written as it reads. Brother's Keeper looks at every line of an individual.
+  const bool everyLineLooked = individual && style == kBrothersKeeperStyle;
+  unsigned looked = (dropsMembers ? kHusb | kWife | kChil : 0u);
+  if (style == kPafStyle) looked |= kHasQ;
+  if (individual) {
+    if (dropsFamilies) looked |= kFam;
+    if (style == kPafStyle) looked |= kBirt | kDeat | kBuri | kBap | kChr | kSour | kOccu;
+  }
+
+  // A record in which no line is looked at (no rule's tag at a line's start, no "!" at all)
+  // goes out as its text.
+  if (startsOnly && !everyLineLooked && (looked & ~kHasQ) == 0 &&
+      text.find('!') == std::string_view::npos) {
+    out.writeLines(cells, 0, slot.lineCount, text);
+    out.flush();
+    return;
+  }
 
   // Lines are written as they read; the ones that are rewritten are copied into their cells.
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     std::string_view line = slot.line(k);
     if (charAt(line, 0) == '!') continue;  // erased by the translation
-    if (style == kPafStyle && line.find('Q') != std::string_view::npos &&
-        contains(line, " QUAY ")) {
+    unsigned tags = startsOnly && (cells.refs[k].flags & RecordBuffer::kOwned) == 0
+                        ? lineStartTags(line)
+                        : lineTags(line);
+    if ((tags & looked) == 0 && !everyLineLooked) {
+      out.writeLine(cells, k, line);
       continue;
     }
+    if (style == kPafStyle && (tags & kHasQ) != 0 && contains(line, " QUAY ")) continue;
 
-    unsigned tags = tagsOf(line);
     bool keepAsIs = false;
     if (individual) {
-      if ((tags & kFam) != 0) {
+      if ((tags & kFam) != 0 && dropsFamilies) {
         const RecordNumber family = linkNumber(line);
         if (NewNumbering::inList(numbering.missingFamilies, family)) {
           keepAsIs = true;
@@ -199,31 +244,31 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
             }
             toPafNote(cells[k], eventWord, loadedLength, out);
             line = cells[k];
-            tags = tagsOf(line);
+            tags = lineTags(line);
           }
           if ((tags & kOccu) != 0) {
             toPafNote(cells[k], "OCCUPATION", loadedLength, out);
             line = cells[k];
-            tags = tagsOf(line);
+            tags = lineTags(line);
           }
         }
         if (style == kBrothersKeeperStyle) {
           line = fromPafNotes(slot, k, out);
-          tags = tagsOf(line);
+          tags = lineTags(line);
         }
       }
     }
 
-    if (!keepAsIs && (tags & (kHusb | kWife | kChil)) != 0) {
+    if (!keepAsIs && (tags & (kHusb | kWife | kChil)) != 0 && dropsMembers) {
       const RecordNumber member = linkNumber(line);
       if (!NewNumbering::inList(numbering.missingIndividuals, member) &&
           member < numbering.firstNewIndividual) {
         continue;
       }
     }
-    out.write(line);
-    out.write("\n");
+    out.writeLine(cells, k, line);
   }
+  out.flush();
 }
 
 }  // namespace tolven

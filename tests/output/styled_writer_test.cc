@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,6 +120,9 @@ const StyleCase kPafCases[] = {
     {"source before any event",
      {"2 SOUR Family bible", "1 BIRT", "2 SOUR Parish register"},
      {"1 NOTE !SOURCE: Family bible", "1 BIRT", "1 NOTE !BIRTH: Parish register"}},
+    {"a tag inside a line counts",
+     {"1 DEAT", "1 NOTE see 2 SOUR Will", "1 SEX F"},
+     {"1 DEAT", "1 NOTE !DEATH: see 2 SOUR Will", "1 SEX F"}},
     {"Brother's Keeper forms stay",
      {"1 TITL Capt", "1 NOTE !BIRTH: Parish register"},
      {"1 TITL Capt", "1 NOTE !BIRTH: Parish register"}},
@@ -132,6 +136,22 @@ TEST_F(StyledWriterTest, PafStyle) {
     expected.insert(expected.end(), c.expected.begin(), c.expected.end());
     EXPECT_EQ(write(loadIndividual(c.body)), expected);
     EXPECT_EQ(report, "");
+  }
+}
+
+// Lines are written with "\n" whatever line ends the file has; lines that stand in the file
+// one after another are written together.
+TEST_F(StyledWriterTest, PafStyleWithEveryLineEnd) {
+  style = kPafStyle;
+  for (const char* lineEnd : {"\r\n", "\r", "\n\r"}) {
+    for (const StyleCase& c : kPafCases) {
+      SCOPED_TRACE(std::string(c.name) + ", line end " + std::to_string(std::strlen(lineEnd)));
+      std::string bytes = "0 @I7@ INDI" + std::string(lineEnd) + "1 NAME Ann /Lee/" + lineEnd;
+      for (const std::string& line : c.body) bytes += line + lineEnd;
+      Lines expected{"0 @I7@ INDI", "1 NAME Ann /Lee/"};
+      expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+      EXPECT_EQ(write(loadRecordNamed(bytes + "0 TRLR" + lineEnd, "I7")), expected);
+    }
   }
 }
 

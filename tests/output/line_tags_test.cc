@@ -1,0 +1,131 @@
+#include "output/line_tags.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolven {
+namespace {
+
+struct TagCase {
+  std::string line;
+  unsigned tags;
+};
+
+const TagCase kTagCases[] = {
+    {"", 0},
+    {"1 FAMS @F1@", kFam},
+    {"1 FAM", kFam},
+    {"1 FA", 0},
+    {"2 SOUR @S1@", kSour},
+    {"1 SOUR Bible", 0},
+    {"2 BIRT", 0},
+    {"1 CHR", kChr},
+    {"1 CHRA", kChr},
+    {"1 CHIL @I2@", kChil},
+    {"1 BAPM", kBap},
+    {"1 BIRT", kBirt},
+    {"1 BURI", kBuri},
+    {"1 DEAT Y", kDeat},
+    {"2 DATE 1 DEC 1900", 0},
+    {"1 OCCU Farmer", kOccu},
+    {"1 HUSB @I1@", kHusb},
+    {"1 WIFE @I2@", kWife},
+    {"3 QUAY 2", kHasQ},
+    {"1 NOTE see 1 BIRT and 2 SOUR", kBirt | kSour},
+    {"21 BIRT", kBirt},
+    {"1 NOTE ends in 1 HUSB", kHusb},
+    {"1 NOTE ends in 1 HUS", 0},
+    {"1 NOTE ends in 1 ", 0},
+    {"0 @I1@ INDI", 0},
+    {" 1 FAMS", kFam},
+    {"1 NOTE Quincy 2 SOURCE 1 WIFE 1 OCCUPATION", kHasQ | kSour | kWife | kOccu},
+};
+
+TEST(LineTagsTest, TagsAnywhereInTheLine) {
+  for (const TagCase& c : kTagCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(lineTags(c.line), c.tags);
+    EXPECT_EQ(lineTagsByChar(c.line), c.tags);
+  }
+}
+
+// Texts made of pieces of tags, levels, blanks and line ends, the same for every run.
+class Pieces {
+ public:
+  std::string next(std::size_t pieces) {
+    static const char* const kPieces[] = {"1 ",  "2 ",   "FAM",  "BIRT", "SOUR", "CHR",  "CHIL",
+                                          "BAP", "OCCU", "HUSB", "WIFE", "DEAT", "BURI", "Q",
+                                          "x",   " ",    "1",    "2",    "\n",   "\n",   "DATE"};
+    std::string text;
+    for (std::size_t k = 0; k < pieces; ++k) {
+      state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+      text += kPieces[(state_ >> 33) % std::size(kPieces)];
+    }
+    return text;
+  }
+
+  std::string record(std::size_t lines) {
+    static const char* const kLines[] = {
+        "0 @I1@ INDI", "1 NAME Ann /Lee/", "1 BIRT",      "2 DATE 12 MAR 1900", "2 SOUR @S1@",
+        "3 PAGE p. 4", "1 FAMS @F2@",      "1 CHR",       "2 PLAC Boston",      "1 OCCU Smith",
+        "1 SEX F",     "2 CONT 1 DEAT",    "1 NOTE Quay", "1 DEAT Y",           "2 CONT"};
+    std::string text = "0 @I1@ INDI";
+    for (std::size_t k = 0; k < lines; ++k) {
+      state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+      text += '\n';
+      text += kLines[(state_ >> 33) % std::size(kLines)];
+    }
+    return text;
+  }
+
+ private:
+  std::uint64_t state_ = 12345;
+};
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end - from));
+    if (end == std::string_view::npos) return lines;
+    from = end + 1;
+  }
+}
+
+// The word-at-a-time forms against the plain one, on every length and at every place of the
+// words.
+TEST(LineTagsTest, FastFormsAgreeWithThePlainOne) {
+  Pieces pieces;
+  int beyond = 0;
+  int within = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = pieces.next(static_cast<std::size_t>(round % 60));
+    // Every other text is made of whole lines, as a record's are, most with no tag past their
+    // starts.
+    if (round % 2 == 1) text = pieces.record(static_cast<std::size_t>(round % 23));
+    bool beyondStarts = false;
+    for (std::string_view line : linesOf(text)) {
+      SCOPED_TRACE(std::string(line));
+      const unsigned tags = lineTagsByChar(line);
+      ASSERT_EQ(lineTags(line), tags);
+      const unsigned inner = line.empty() ? 0u : lineTagsByChar(line.substr(1)) & ~kHasQ;
+      if ((tags & kHasQ) != 0 || inner != 0) {
+        beyondStarts = true;
+      } else {
+        ASSERT_EQ(lineStartTags(line), tags);
+      }
+    }
+    SCOPED_TRACE(text);
+    (beyondStarts ? beyond : within)++;
+    ASSERT_EQ(tagsBeyondLineStarts(text), beyondStarts);
+    ASSERT_EQ(tagsBeyondLineStartsByWord(text), beyondStarts);
+  }
+  EXPECT_GT(beyond, 1000);
+  EXPECT_GT(within, 1000);
+}
+
+}  // namespace
+}  // namespace tolven
