@@ -1,6 +1,8 @@
 // The ESC check that long commands make once per record, with its progress spinner.
 #pragma once
 
+#include <cstddef>
+
 #include "base/console.h"
 
 namespace tolven {
@@ -28,6 +30,19 @@ inline int checkAbort(Console& console) {
   if (!console.spinner.hidden) spinnerTick(console);
   if (!console.keyWaiting()) return 0;
   return abortKeyWaiting(console);
+}
+
+/// The ESC checks of `lines` lines that a walk has passed over together: the keyboard is asked
+/// once for each line, the spinner turns (unless it is hidden) once for them all. Returns how
+/// many of the checks found no ESC: `lines` when none did; otherwise the next check wrote
+/// "Run interupted".
+inline std::size_t checkAbortForLines(Console& console, std::size_t lines) {
+  if (lines == 0) return 0;
+  if (!console.spinner.hidden) spinnerTick(console);
+  for (std::size_t k = 0; k < lines; ++k) {
+    if (console.keyWaiting() && abortKeyWaiting(console) != 0) return k;
+  }
+  return lines;
 }
 
 }  // namespace tolven

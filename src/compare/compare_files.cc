@@ -124,6 +124,7 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
   report.print("%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n",
                startClockText.c_str(), numbering.firstNewIndividual, numbering.firstNewFamily);
   console.say("   Starting the comparison\n");
+  const MissingNumbers missing(numbering);
 
   auto load = [&](GedFileSlot& slot) { loadRecord(console, slot, noteLinesRead); };
   load(file1);
@@ -142,7 +143,7 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
       const ChangedRange range =
           compareLoadedPair(file1, file2, settings.ignoreRefnLines, numbering.firstNewFamily);
       if (range.first != 0) {
-        reportDifferences(file1, file2, numbering, range.first, range.last, report);
+        reportDifferences(file1, file2, numbering, missing, range.first, range.last, report);
       }
       load(file1);
       load(file2);

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <array>
+
 #include "base/output_file.h"
 #include "base/text.h"
 #include "engine/fields.h"
@@ -18,18 +20,38 @@ constexpr std::string_view kNewSpouseMarker = "  <<== NEW INDIVIDUAL";
 // A line is an event line when its whole text occurs in this list.
 constexpr std::string_view kEventList = "1 BAPL 1 ENDL 1 BURI 1 MARR 1 BIRT 1 CHR  1 DEAT";
 
-// A text's bytes for "%.*s": never a null pointer.
-const char* bytesOf(std::string_view text) {
-  return text.empty() ? "" : text.data();
+bool isEventLine(std::string_view line) {
+  // Most lines cannot be in the list: longer than it, or beginning with a character that it
+  // does not have (a level other than 1, say).
+  static constexpr auto kInList = [] {
+    std::array<bool, 256> in{};
+    for (char c : kEventList) in[static_cast<unsigned char>(c)] = true;
+    return in;
+  }();
+  if (line.size() > kEventList.size()) return false;
+  if (!line.empty() && !kInList[static_cast<unsigned char>(line[0])]) return false;
+  return contains(kEventList, line);
 }
 
-bool isEventLine(std::string_view line) {
-  return contains(kEventList, line);
+// The text as "%.*s" prints it: up to its first NUL byte.
+std::string_view printedPart(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+// Writes `text` as "%-*s" writes a C text: up to its first NUL byte, then blanks up to
+// `width` characters (at most 32).
+void writeLeftAligned(OutputFile& report, std::string_view text, std::size_t width) {
+  static constexpr std::string_view kBlanks = "                                ";
+  text = printedPart(text);
+  report.write(text);
+  if (text.size() < width) report.write(kBlanks.substr(0, width - text.size()));
 }
 
 // "1 FAMS @F12@" becomes "1 FAMS  F12"; links to records that file 2 lacks get their marker.
 // The lines that change are copied into their cells.
-void shortenAndMarkLinks(GedFileSlot& slot, const NewNumbering& numbering) {
+void shortenAndMarkLinks(GedFileSlot& slot, const NewNumbering& numbering,
+                         const MissingNumbers& missing) {
   for (std::size_t k = 1; k < slot.lineCount; ++k) {
     if (charAt(slot.line(k), 7) == '@') {
       std::string& cell = slot.cells[k];
@@ -41,13 +63,12 @@ void shortenAndMarkLinks(GedFileSlot& slot, const NewNumbering& numbering) {
     std::string_view marker;
     if (line.starts_with("1 FAM")) {
       const RecordNumber n = linkNumber(line);
-      if (NewNumbering::inList(numbering.missingFamilies, n) || n >= numbering.firstNewFamily) {
+      if (missing.family(n) || n >= numbering.firstNewFamily) {
         marker = kNewFamilyMarker;
       }
     } else if (isFamilyMemberLine(line)) {
       const RecordNumber n = linkNumber(line);
-      if (NewNumbering::inList(numbering.missingIndividuals, n) ||
-          n >= numbering.firstNewIndividual) {
+      if (missing.individual(n) || n >= numbering.firstNewIndividual) {
         marker = charAt(line, 2) == 'C' ? kNewChildMarker : kNewSpouseMarker;
       }
     }
@@ -67,7 +88,10 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
     // The texts are printed with their lengths (and stop at a NUL byte, as a C text does).
     const std::string_view text = fromChar(line, 3);
     if (!isEventLine(line)) {
-      report.print("%c  %.*s\n", mark, static_cast<int>(text.size()), bytesOf(text));
+      const char head[] = {mark, ' ', ' '};
+      report.write(std::string_view(head, sizeof head));
+      report.write(printedPart(text));
+      report.write("\n");
       continue;
     }
     // Only lines of the record are looked at: the cells after its end hold old lines.
@@ -76,11 +100,15 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
     const bool withPlace = after.starts_with('2');
     if (inRange(k + 1) || (withPlace && inRange(k + 2))) mark = '*';
     const std::string_view date = fromChar(next, 8);
-    report.print("%c  %-5.*s %.*s", mark, static_cast<int>(text.size()), bytesOf(text),
-                 static_cast<int>(date.size()), bytesOf(date));
+    const char head[] = {mark, ' ', ' '};
+    report.write(std::string_view(head, sizeof head));
+    writeLeftAligned(report, text, 5);
+    report.write(" ");
+    report.write(printedPart(date));
     if (withPlace) {
-      const std::string_view place = fromChar(after, 7);
-      report.print("   %.*s\n", static_cast<int>(place.size()), bytesOf(place));
+      report.write("   ");
+      report.write(printedPart(fromChar(after, 7)));
+      report.write("\n");
       k += 2;
     } else {
       report.write("\n");
@@ -91,17 +119,33 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
 
 }  // namespace
 
+MissingNumbers::MissingNumbers(const NewNumbering& numbering)
+    : individuals_(numbering.missingIndividuals), families_(numbering.missingFamilies) {
+  std::sort(individuals_.begin(), individuals_.end());
+  std::sort(families_.begin(), families_.end());
+}
+
 void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumbering& numbering,
                        int first, int last, OutputFile& report) {
+  reportDifferences(file1, file2, numbering, MissingNumbers(numbering), first, last, report);
+}
+
+void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumbering& numbering,
+                       const MissingNumbers& missing, int first, int last, OutputFile& report) {
   report.write("\n");
   const bool individual = charAt(file1.line(0), 3) == 'I';
-  shortenAndMarkLinks(file1, numbering);
+  shortenAndMarkLinks(file1, numbering, missing);
 
   std::size_t start;
   if (individual) {
-    const char mark = first == 1 || first == 2 ? '*' : ' ';
-    report.print("%c  %-5s %-30s %s  ", mark, file1.recordId.c_str(), file1.personName.c_str(),
-                 std::string(fromChar(file1.line(2), 3)).c_str());
+    const char head[] = {first == 1 || first == 2 ? '*' : ' ', ' ', ' '};
+    report.write(std::string_view(head, sizeof head));
+    writeLeftAligned(report, file1.recordId, 5);
+    report.write(" ");
+    writeLeftAligned(report, file1.personName, 30);
+    report.write(" ");
+    report.write(printedPart(fromChar(file1.line(2), 3)));
+    report.write("  ");
     if (first == 1) {
       if (::strcasecmp(file1.personName.c_str(), file2.personName.c_str()) == 0) {
         report.write("  << CAPITALIZATION\n");

@@ -101,11 +101,30 @@ std::size_t trimTrailing(std::string& text) {
 }
 
 bool isFamilyMemberLine(std::string_view line) {
-  return contains(line, "1 HUSB") || contains(line, "1 WIFE") || contains(line, "1 CHIL");
+  // One pass for the three texts: each is "1 " and four letters.
+  const char* p = line.data();
+  for (std::size_t k = 0; k + 6 <= line.size(); ++k) {
+    if (p[k] != '1' || p[k + 1] != ' ') continue;
+    const char* tag = p + k + 2;
+    if (std::memcmp(tag, "HUSB", 4) == 0 || std::memcmp(tag, "WIFE", 4) == 0 ||
+        std::memcmp(tag, "CHIL", 4) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::uint64_t linkNumber(std::string_view line) {
-  return readDigits(fromChar(line, 10));
+  // The digits from the tenth character on, read at once when there are at most 19 of them
+  // (which cannot reach the saturation).
+  const std::size_t end = std::min<std::size_t>(line.size(), 28);
+  std::uint64_t n = 0;
+  for (std::size_t k = 9; k < end; ++k) {
+    const char c = line[k];
+    if (c < '0' || c > '9') return n;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return line.size() > 28 ? readDigits(fromChar(line, 10)) : n;
 }
 
 void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {

@@ -75,68 +75,97 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t listLineEndsAvx2(const ch
   return count;
 }
 
-__attribute__((target("avx2,bmi,popcnt"))) const char* findTextAvx2(
+// True when the m bytes at p are those of t.
+inline bool sameBytes(const char* p, const char* t, std::size_t m) {
+  for (std::size_t j = 0; j < m; ++j) {
+    if (p[j] != t[j]) return false;
+  }
+  return true;
+}
+
+__attribute__((target("avx2,bmi,popcnt"))) std::size_t listTextAvx2(
     const char* p, std::size_t places, std::size_t& at, const std::string& text, std::size_t first,
-    std::size_t middle, std::size_t last) {
+    std::size_t middle, std::size_t last, std::size_t* out, std::size_t room) {
+  const char* t = text.data();
   const std::size_t m = text.size();
-  const __m256i a = _mm256_set1_epi8(text[first]);
-  const __m256i b = _mm256_set1_epi8(text[last]);
-  const __m256i c = _mm256_set1_epi8(text[middle]);
-  for (; at + 32 <= places; at += 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + first));
-    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + last));
-    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + middle));
+  const __m256i a = _mm256_set1_epi8(t[first]);
+  const __m256i b = _mm256_set1_epi8(t[last]);
+  const __m256i c = _mm256_set1_epi8(t[middle]);
+  std::size_t count = 0;
+  std::size_t k = at;
+  for (; k + 32 <= places; k += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + first));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + last));
+    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + middle));
     auto all = static_cast<std::uint32_t>(_mm256_movemask_epi8(
         _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b)),
                          _mm256_cmpeq_epi8(z, c))));
     while (all != 0) {
-      const std::size_t k = at + _tzcnt_u32(all);
-      if (std::memcmp(p + k, text.data(), m) == 0) return p + k;
+      const std::size_t hit = k + _tzcnt_u32(all);
       all = _blsr_u32(all);
+      if (!sameBytes(p + hit, t, m)) continue;
+      out[count++] = hit;
+      if (count == room) {
+        at = hit + 1;
+        return count;
+      }
     }
   }
-  return nullptr;
+  at = k;
+  return count;
 }
 #endif
 
-// The first occurrence of `text` (of m >= 1 bytes) in the n bytes at `p`, or nullptr. Three of
-// its characters (its first and last but blanks, and one between) are looked for 16 places
-// at a time; only where all three stand is the whole text compared.
-const char* findText(const char* p, std::size_t n, const std::string& text) {
+// Lists where `text` (of m >= 1 bytes) begins among the first `places` places of p, from place
+// `at` on: at most `room` of them, into `out`. Returns their count and leaves `at` where the
+// listing stopped (every place before it where the text begins is listed). Three of its
+// characters are looked for 16 or 32 places at a time; only where all three stand is the whole
+// text compared.
+std::size_t listText(const char* p, std::size_t places, std::size_t& at, const std::string& text,
+                     std::size_t first, std::size_t middle, std::size_t last, std::size_t* out,
+                     std::size_t room) {
+  const char* t = text.data();
   const std::size_t m = text.size();
-  if (n < m) return nullptr;
-  std::size_t first = text.find_first_not_of(' ');
-  std::size_t last = text.find_last_not_of(' ');
-  if (first == std::string::npos) first = last = 0;
-  const std::size_t middle = (first + last + 1) / 2;
-  const std::size_t places = n - m + 1;  // where the text may begin
-  std::size_t at = 0;
+  std::size_t count = 0;
 #if defined(TOLVEN_AVX2)
   if (kAvx2) {
-    if (const char* hit = findTextAvx2(p, places, at, text, first, middle, last)) return hit;
+    count = listTextAvx2(p, places, at, text, first, middle, last, out, room);
+    if (count == room) return count;
   }
 #endif
+  std::size_t k = at;
 #if defined(__SSE2__)
-  const __m128i a = _mm_set1_epi8(text[first]);
-  const __m128i b = _mm_set1_epi8(text[last]);
-  const __m128i c = _mm_set1_epi8(text[middle]);
-  for (; at + 16 <= places; at += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + first));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + last));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + middle));
-    unsigned both = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+  const __m128i a = _mm_set1_epi8(t[first]);
+  const __m128i b = _mm_set1_epi8(t[last]);
+  const __m128i c = _mm_set1_epi8(t[middle]);
+  for (; k + 16 <= places; k += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + first));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + last));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + middle));
+    unsigned all = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
         _mm_and_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(y, b)), _mm_cmpeq_epi8(z, c))));
-    while (both != 0) {
-      const std::size_t k = at + static_cast<std::size_t>(__builtin_ctz(both));
-      if (std::memcmp(p + k, text.data(), m) == 0) return p + k;
-      both &= both - 1;
+    while (all != 0) {
+      const std::size_t hit = k + static_cast<std::size_t>(__builtin_ctz(all));
+      all &= all - 1;
+      if (!sameBytes(p + hit, t, m)) continue;
+      out[count++] = hit;
+      if (count == room) {
+        at = hit + 1;
+        return count;
+      }
     }
   }
 #endif
-  for (; at < places; ++at) {
-    if (p[at + first] == text[first] && std::memcmp(p + at, text.data(), m) == 0) return p + at;
+  for (; k < places; ++k) {
+    if (p[k + first] != t[first] || !sameBytes(p + k, t, m)) continue;
+    out[count++] = k;
+    if (count == room) {
+      at = k + 1;
+      return count;
+    }
   }
-  return nullptr;
+  at = k;
+  return count;
 }
 
 }  // namespace
@@ -390,25 +419,27 @@ bool LineSource::next(std::string& line) {
   return true;
 }
 
-bool LineSource::searchWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const {
-  const std::string& text = finder.text_;
-  const std::size_t m = text.size();
-  if (m == 0) return true;
-  if (to < from || to - from < m) return false;
-  {
-    const std::size_t at = static_cast<std::size_t>(from - bufferStart_);
-    const char* base = buffer_.data();
-    const char* hit = findText(base + at, end_ - at, text);
-    finder.generation_ = generation_;
-    finder.from_ = from;
-    if (hit != nullptr) {
-      finder.found_ = bufferStart_ + static_cast<std::size_t>(hit - base);
-    } else {
-      finder.found_ = TextFinder::kNone;
-      finder.clearTo_ = bufferStart_ + end_ - m + 1;
-    }
+TextFinder::TextFinder(std::string text) : text_(std::move(text)) {
+  const std::size_t first = text_.find_first_not_of(' ');
+  if (first != std::string::npos) {
+    first_ = first;
+    last_ = text_.find_last_not_of(' ');
   }
-  return finder.found_ != TextFinder::kNone && finder.found_ + m <= to;
+  middle_ = (first_ + last_ + 1) / 2;
+}
+
+void LineSource::listOccurrences(TextFinder& finder, std::uint64_t from) const {
+  const std::size_t m = finder.text_.size();
+  std::size_t at = static_cast<std::size_t>(from - bufferStart_);
+  std::size_t found[TextFinder::kMostPlaces];
+  const std::size_t count = listText(buffer_.data(), end_ - m + 1, at, finder.text_, finder.first_,
+                                     finder.middle_, finder.last_, found, TextFinder::kMostPlaces);
+  finder.generation_ = generation_;
+  finder.from_ = from;
+  finder.to_ = bufferStart_ + at;
+  for (std::size_t k = 0; k < count; ++k) finder.places_[k] = bufferStart_ + found[k];
+  finder.placeCount_ = count;
+  finder.nextPlace_ = 0;
 }
 
 }  // namespace tolven

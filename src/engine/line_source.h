@@ -23,23 +23,33 @@ namespace tolven {
 class LineSource;
 
 /// A text looked for in the bytes of a file as they stand in a reader's buffer. The search
-/// runs over the rest of the buffer at once, and its result serves the lines that follow
-/// until the reading passes it: a walk that asks for every line of the file costs one search
-/// per occurrence or per buffer, not one per line.
+/// runs over the bytes ahead at once and lists the places where the text begins; the list
+/// serves the lines that follow until the reading passes it: a walk that asks for every line
+/// of the file costs one search per few dozen occurrences or per buffer, not one per line.
 class TextFinder {
  public:
-  explicit TextFinder(std::string text) : text_(std::move(text)) {}
+  explicit TextFinder(std::string text);
   const std::string& text() const { return text_; }
 
  private:
   friend class LineSource;
   static constexpr std::uint64_t kNone = UINT64_MAX;
+  static constexpr std::size_t kMostPlaces = 64;
 
   std::string text_;
-  std::uint64_t generation_ = 0;  ///< the reader's generation the result belongs to (0: none)
-  std::uint64_t from_ = 0;        ///< where the last search began (a file offset)
-  std::uint64_t found_ = kNone;   ///< the first occurrence at or after from_, or kNone
-  std::uint64_t clearTo_ = 0;     ///< with kNone: no occurrence begins in [from_, clearTo_)
+  // The three characters looked for first: the first and the last but blanks, and one
+  // between them.
+  std::size_t first_ = 0;
+  std::size_t middle_ = 0;
+  std::size_t last_ = 0;
+  std::uint64_t generation_ = 0;  ///< the reader's generation the list belongs to (0: none)
+  /// The stretch of file offsets listed: every one in [from_, to_) where the text begins is
+  /// in places_.
+  std::uint64_t from_ = 0;
+  std::uint64_t to_ = 0;
+  std::uint64_t places_[kMostPlaces] = {};
+  std::size_t placeCount_ = 0;
+  std::size_t nextPlace_ = 0;  ///< the first place not passed by the last look-up
 };
 
 class LineSource {
@@ -133,6 +143,14 @@ class LineSource {
     inBuffer_ = true;
     pos_ = peek.after;
   }
+  /// Reads, one after another, the lines of the common kind (see peekLine) that
+  /// `accept(line, offset)` takes, as peekLine and take would one by one; `offset` is the
+  /// file offset of the line's first byte. The first line that it refuses, and any line of
+  /// another kind, is left unread. Returns the number of lines read. The reading state stays
+  /// in local variables meanwhile: this is the loop for walks that pass over many lines.
+  template <class Accept>
+  std::size_t takeWhile(Accept&& accept);
+
   /// The same, with the line copied into `line`; `line` is left as it was at the end.
   bool next(std::string& line);
 
@@ -165,16 +183,33 @@ class LineSource {
   /// buffer must hold. The bytes are taken as they stand in the buffer: for a line that its
   /// reader has changed in place, test the line itself.
   bool occursWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const {
-    // What the last search found answers for every place before its result.
     const std::size_t m = finder.text_.size();
-    if (finder.generation_ == generation_ && from >= finder.from_ && m != 0 && to >= from + m) {
-      if (finder.found_ == TextFinder::kNone) {
-        if (to - m < finder.clearTo_) return false;
-      } else if (finder.found_ >= from) {
-        return finder.found_ + m <= to;
+    if (m == 0) return true;
+    if (to < from || to - from < m) return false;
+    const std::uint64_t at = nextOccurrence(finder, from);
+    return at != TextFinder::kNone && at + m <= to;
+  }
+
+  /// Where `finder`'s text first begins at or after file offset `from` (a place the buffer
+  /// holds) in the bytes that the buffer holds now, or UINT64_MAX when it does not occur there
+  /// (the bytes are taken as occursWithin takes them).
+  std::uint64_t nextOccurrence(TextFinder& finder, std::uint64_t from) const {
+    const std::size_t m = finder.text_.size();
+    if (m == 0) return from;
+    const std::uint64_t end = bufferStart_ + end_;
+    if (end < from + m) return TextFinder::kNone;
+    for (;;) {
+      if (finder.generation_ == generation_ && from >= finder.from_ && from < finder.to_) {
+        std::size_t k = finder.nextPlace_;
+        if (k > 0 && finder.places_[k - 1] >= from) k = 0;
+        while (k < finder.placeCount_ && finder.places_[k] < from) ++k;
+        finder.nextPlace_ = k;
+        if (k < finder.placeCount_) return finder.places_[k];
+        // None listed from `from` on: none in the buffer, when the list reaches its end.
+        if (finder.to_ > end - m) return TextFinder::kNone;
       }
+      listOccurrences(finder, from);
     }
-    return searchWithin(finder, from, to);
   }
 
   bool endOfFile() const { return endOfFile_; }
@@ -187,7 +222,8 @@ class LineSource {
   static constexpr std::size_t kPadding = 64;
 
   bool nextSlow(std::span<char>& line);
-  bool searchWithin(TextFinder& finder, std::uint64_t from, std::uint64_t to) const;
+  /// Lists the places of `finder`'s text in the buffer from file offset `from` on.
+  void listOccurrences(TextFinder& finder, std::uint64_t from) const;
 
   /// Where the first LF or CR at or after buffer index `from` stands; end_ when the buffer
   /// has none. The line ends are found for 4 KiB of the buffer at once, 64 bytes at a time,
@@ -244,5 +280,47 @@ class LineSource {
   std::uint64_t generation_ = 1;  ///< counts the times the buffer was emptied
   std::string scratch_;           ///< a line longer than kMaxLine that did not fit the buffer
 };
+
+template <class Accept>
+std::size_t LineSource::takeWhile(Accept&& accept) {
+  if (pendingEmpty_ != 0) return 0;
+  char* const base = buffer_.data();
+  const std::size_t end = end_;
+  const std::uint64_t start = bufferStart_;
+  std::size_t pos = pos_;
+  std::size_t at = endsAt_;
+  std::size_t count = endsCount_;
+  std::size_t taken = 0;
+  std::uint64_t lastOffset = 0;
+  for (;;) {
+    // The next line end at or after pos: from the list, listing more of the buffer when it
+    // runs out (as findLineEnd does).
+    while (at < count && ends_[at] < pos) ++at;
+    if (at == count) {
+      if (indexedTo_ >= end) break;
+      endsAt_ = at;
+      indexLineEnds(pos);
+      at = endsAt_;
+      count = endsCount_;
+      continue;
+    }
+    const std::size_t stop = ends_[at];
+    if (stop + 1 >= end) break;
+    const bool lf = base[stop] == '\n';
+    if (!lf && base[stop + 1] != '\n') break;
+    const std::span<char> line(base + pos, std::min(stop - pos, kMaxLine));
+    if (!accept(line, start + pos)) break;
+    lastOffset = start + pos;
+    pos = stop + 1 + (lf ? base[stop + 1] == '\r' : 1);
+    ++taken;
+  }
+  endsAt_ = at;
+  if (taken != 0) {
+    pos_ = pos;
+    lineOffset_ = lastOffset;
+    inBuffer_ = true;
+  }
+  return taken;
+}
 
 }  // namespace tolven

@@ -109,24 +109,72 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
     slot.lineCount = i + 1;
 
     // The lines that need nothing but their cell are taken at once, as they stand in the
-    // buffer; a line that the checks below are for is read by readNext.
-    RecordBuffer::LineRef* refs = cells.refs.data();
+    // buffer, and so are the lines with " REFN " and the next record's first line; a line
+    // that the checks below are for is read by readNext.
     const std::size_t half = stream.capacity() / 2;
-    LineSource::Peek peek;
-    while (i + 1 < static_cast<std::size_t>(kMaxRecordLines) && stream.heldBytes() <= half &&
-           stream.peekLine(peek)) {
-      const std::span<char> raw = peek.line;
-      if (raw.size() < 3 || raw[2] == '@' || !plainLine(raw)) break;
-      if (raw[0] == '0' && std::string_view(raw.data(), raw.size()) == "0 TRLR") break;
-      if (!noteLinesRead && std::string_view(raw.data(), raw.size()).starts_with("1 NOTE ")) {
-        break;
+    if (i + 1 < static_cast<std::size_t>(kMaxRecordLines) && stream.heldBytes() <= half) {
+      // The places up to which a line may begin without the hold growing past half the
+      // buffer, and where the next " REFN " begins.
+      const std::uint64_t holdLimit = stream.offset() - stream.heldBytes() + half;
+      std::uint64_t refnAt = stream.nextOccurrence(slot.refnFinder, stream.offset());
+      const std::size_t refnSize = slot.refnFinder.text().size();
+      bool headTaken = false;
+      for (;;) {
+        // A run of lines that need nothing but their cell, in a loop without calls.
+        RecordBuffer::LineRef* out = cells.refs.data() + i + 1;
+        std::size_t room = static_cast<std::size_t>(kMaxRecordLines) - 1 - i;
+        const std::size_t taken = stream.takeWhile([&](std::span<char> raw, std::uint64_t at) {
+          if (room == 0 || at > holdLimit || raw.size() < 3 || raw[2] == '@' ||
+              refnAt < at + raw.size() || !plainLine(raw)) {
+            return false;
+          }
+          const std::string_view line(raw.data(), raw.size());
+          if (line[0] == '0' && line == "0 TRLR") return false;
+          if (!noteLinesRead && line.starts_with("1 NOTE ")) return false;
+          *out++ = RecordBuffer::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
+          --room;
+          return true;
+        });
+        slot.lineNumber += taken;
+        i += taken;
+        slot.lineCount = i + 1;
+
+        // The line that ended the run, when it is a line with " REFN " or the next record's
+        // first line and stands in the buffer as the file holds it.
+        LineSource::Peek peek;
+        if (i + 1 >= static_cast<std::size_t>(kMaxRecordLines) || !stream.peekLine(peek) ||
+            peek.offset > holdLimit || peek.line.size() < 3 || !plainLine(peek.line)) {
+          break;
+        }
+        const std::string_view line(peek.line.data(), peek.line.size());
+        const std::uint64_t at = peek.offset;
+        const bool refnHere = refnAt < at + line.size();
+        // " REFN " that begins in bytes that are not the line's is left to readNext.
+        if (refnHere && (refnAt < at || refnAt + refnSize > at + line.size())) break;
+        if (line[2] == '@') {
+          stream.take(peek);
+          ++slot.lineNumber;
+          if (refnHere) slot.refn.assign(fromChar(line, 8));
+          slot.currentLineOffset = at;
+          slot.lastReadDelivered = true;
+          slot.currentIsEndMark = false;
+          slot.currentInBuffer = true;
+          slot.currentChanged = false;
+          slot.currentViewOffset = at;
+          slot.currentLine = line;
+          headTaken = true;
+          break;
+        }
+        if (!refnHere || (!noteLinesRead && line.starts_with("1 NOTE "))) break;
+        stream.take(peek);
+        ++slot.lineNumber;
+        ++i;
+        cells.refs[i] = RecordBuffer::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
+        slot.lineCount = i + 1;
+        slot.refn.assign(fromChar(line, 8));
+        refnAt = stream.nextOccurrence(slot.refnFinder, at + line.size());
       }
-      if (stream.occursWithin(slot.refnFinder, peek.offset, peek.offset + raw.size())) break;
-      stream.take(peek);
-      ++slot.lineNumber;
-      ++i;
-      refs[i] = RecordBuffer::LineRef{peek.offset, static_cast<std::uint32_t>(raw.size()), 0};
-      slot.lineCount = i + 1;
+      if (headTaken) break;
     }
 
     readNext(console, slot);
@@ -144,13 +192,15 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
     if (slot.currentLine.empty() || slot.currentLine == "0 TRLR") putEndMark(slot);
     if (charAt(slot.currentLine, 2) == '@') break;
   }
-  cells.setText(slot.lineCount, {});
+  cells.cells[slot.lineCount].clear();
+  cells.refs[slot.lineCount] = RecordBuffer::LineRef{};
 
+  // The identifier runs from the fourth character to the next "@" (or the line's end).
   const std::string_view head = slot.line(0);
-  const std::size_t idStart = std::min<std::size_t>(3, head.size());
-  const std::size_t at = head.find('@', idStart);
-  slot.recordId.assign(
-      head.substr(idStart, at == std::string_view::npos ? std::string_view::npos : at - idStart));
+  std::size_t idEnd = std::min<std::size_t>(3, head.size());
+  const std::size_t idStart = idEnd;
+  while (idEnd < head.size() && head[idEnd] != '@') ++idEnd;
+  slot.recordId.assign(head.substr(idStart, idEnd - idStart));
   slot.recordNumber =
       slot.atEndMark ? std::numeric_limits<RecordNumber>::max() : recordNumberOf(slot.recordId);
   if (slot.recordId.starts_with("I")) slot.personName.assign(fromChar(slot.line(1), 8));

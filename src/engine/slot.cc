@@ -127,6 +127,35 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
   stream.release();
   std::span<char> raw;
   for (;;) {
+    // The lines of the common kind that do not begin a record are passed over in one go
+    // (not at the very start, which the buffer cannot be sent back to), then their ESC checks
+    // are made: the keyboard is asked once for each of them.
+    const std::uint64_t passedFrom = stream.offset();
+    auto passOver = [](std::span<char> line, std::uint64_t) {
+      std::size_t lead = 0;
+      while (lead < line.size() && line[lead] == ' ') ++lead;
+      return !(lead + 2 < line.size() && line[lead + 2] == '@');
+    };
+    const std::size_t passed = passedFrom == 0 ? 0 : stream.takeWhile(passOver);
+    const std::size_t k = checkAbortForLines(console, passed);
+    if (k < passed) {
+      // ESC at the check of the line after the first k: the reading goes back to that line
+      // (the buffer still holds it), which becomes the current line.
+      stream.seek(passedFrom);
+      std::size_t left = k;
+      stream.takeWhile([&left](std::span<char>, std::uint64_t) {
+        if (left == 0) return false;
+        --left;
+        return true;
+      });
+      slot.lineNumber += k;
+      slot.currentLineOffset = stream.offset();
+      slot.lastReadDelivered = stream.next(raw);
+      ++slot.lineNumber;
+      takeLine(slot, raw);
+      return RecordLineRead::kStopped;
+    }
+    slot.lineNumber += passed;
     slot.currentLineOffset = stream.offset();
     slot.lastReadDelivered = stream.next(raw);
     ++slot.lineNumber;

@@ -58,6 +58,24 @@ TEST_F(AbortTest, ListingDrawsNoSpinnerButHonoursEsc) {
   EXPECT_EQ(console.output(), "Run interupted\n");
 }
 
+// Lines passed over together: one keyboard check for each, one spinner turn for them all; other
+// keys are thrown away, and the count of checks before the ESC comes back.
+TEST_F(AbortTest, ChecksForLinesPassedOverTogether) {
+  console.setClock(1000, 1);
+  EXPECT_EQ(checkAbortForLines(console, 5), 5u);
+  EXPECT_EQ(checkAbortForLines(console, 5), 5u);
+  EXPECT_EQ(console.polls(), 10);
+  EXPECT_EQ(console.output(), "(\\)\r");
+  EXPECT_EQ(checkAbortForLines(console, 0), 0u);
+  EXPECT_EQ(console.polls(), 10);
+
+  console.pressKeyAtPoll(13, 'x');
+  console.pressKeyAtPoll(14, kEscKey);
+  EXPECT_EQ(checkAbortForLines(console, 10), 3u);
+  EXPECT_EQ(console.polls(), 14);
+  EXPECT_EQ(console.output(), "(\\)\r(|)\rRun interupted\n");
+}
+
 TEST_F(AbortTest, NothingIsDrawnWithoutAWatcher) {
   console.setInteractive(false);
   console.setClock(1000, 1);

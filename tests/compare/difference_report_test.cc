@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/output_file.h"
+#include "base/text.h"
 #include "compare/compare_files.h"
 #include "engine/loader.h"
 #include "testutil/slots_fixture.h"
@@ -170,6 +171,40 @@ TEST_F(DifferenceReportTest, Individuals) {
     ASSERT_EQ(range.first, c.range.first);
     ASSERT_EQ(range.last, c.range.last);
     EXPECT_EQ(block(range.first, range.last), c.block);
+  }
+}
+
+// The block's texts stand as printf's "%-5s", "%-30s" and "%.*s" lay them out: padded to
+// their columns, never cut when longer, and ended at a NUL byte as a C text is.
+TEST_F(DifferenceReportTest, TextsLaidOutAsPrintfLaysThemOut) {
+  using namespace std::string_literals;
+  struct Texts {
+    std::string name, date, place, occupation;
+  };
+  const Texts cases[] = {
+      {"Jo /Li/", "1 JAN 1900", "Boston", "Smith"},
+      {"Maximilian Friedrich Wilhelm /von Hohenlohe/", "ABT 1800", "Salem, Essex, MA", "Clerk"},
+      {"Ann\0e /Lee/"s, "AB\0CD"s, "Sa\0lem"s, "Ba\0ker"s},
+      {"", "", "", ""},
+  };
+  for (const Texts& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Lines newer{"1 NAME " + c.name, "1 SEX M",           "1 BIRT",
+                      "2 DATE " + c.date, "2 PLAC " + c.place, "1 OCCU " + c.occupation};
+    Lines older = newer;
+    older[5] = "1 OCCU other";
+    const ChangedRange range = loadPair(individual(newer), individual(older), "I12");
+    ASSERT_EQ(range.first, 6);
+    const std::string occupation = "OCCU " + c.occupation;
+    const std::string place = " " + c.place;  // from the seventh character of its line
+    const std::string expected =
+        "\n" + strFormat("%c  %-5s %-30s %s  ", ' ', "I12", c.name.c_str(), "SEX M") +
+        "    (first 7 - last 7)\n" +
+        strFormat("%c  %-5.*s %.*s", ' ', 4, "BIRT", static_cast<int>(c.date.size()),
+                  c.date.data()) +
+        strFormat("   %.*s\n", static_cast<int>(place.size()), place.data()) +
+        strFormat("%c  %.*s\n", '*', static_cast<int>(occupation.size()), occupation.data());
+    EXPECT_EQ(block(range.first, range.last), expected);
   }
 }
 

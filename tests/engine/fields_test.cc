@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "engine/loader.h"
 #include "testutil/slots_fixture.h"
 
@@ -190,10 +191,27 @@ TEST(FieldsTrimTest, TrimTrailing) {
 
 TEST(FieldsFamilyMemberTest, IsFamilyMemberLine) {
   const std::pair<const char*, bool> cases[] = {
-      {"1 CHIL @I5@", true},  {"1 HUSB @I1@", true}, {"1 WIFE", true},       {"x1 CHILD", true},
-      {"2 HUSB @I1@", false}, {"1 CHI", false},      {"1 FAMS @F1@", false}, {"", false},
+      {"1 CHIL @I5@", true},  {"1 HUSB @I1@", true}, {"1 WIFE", true},        {"x1 CHILD", true},
+      {"2 HUSB @I1@", false}, {"1 CHI", false},      {"1 FAMS @F1@", false},  {"", false},
+      {"11 HUSB", true},      {"1 1 WIFE", true},    {"2 NOTE 1 CHIL", true}, {"1 husb", false},
+      {"1  WIFE", false},     {"1 WIF", false},
   };
   for (const auto& [line, member] : cases) EXPECT_EQ(isFamilyMemberLine(line), member) << line;
+}
+
+// The number of a link line, read at once for up to 19 digits, is the number that readDigits
+// reads from the tenth character on.
+TEST(FieldsLinkNumberTest, LinkNumberReadsAsReadDigits) {
+  const std::string digits19 = "1234567890123456789";
+  for (const std::string& line :
+       {std::string("1 FAMS @F12@"), std::string("1 CHIL @I7"), std::string("1 HUSB @I"),
+        std::string("1 HUSB @"), std::string("1 HUSB"), std::string(""),
+        std::string("1 FAMC @F0012@"), std::string("1 FAMC @Fx12@"), "1 FAMS @F" + digits19 + "@",
+        "1 FAMS @F" + digits19, "1 FAMS @F" + digits19 + "0", "1 FAMS @F" + digits19 + "99@",
+        "1 FAMS @F" + std::string(25, '9') + "@"}) {
+    EXPECT_EQ(linkNumber(line), readDigits(fromChar(line, 10))) << line;
+  }
+  EXPECT_EQ(linkNumber("1 FAMS @F" + std::string(25, '9') + "@"), UINT64_MAX);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testutil/slots_fixture.h"
 
@@ -73,6 +75,42 @@ TEST_F(EngineReadLineTest, ReadAfterTheLastLineKeepsTheLine) {
   EXPECT_FALSE(atEndOfFile(slot));
   EXPECT_EQ(slot.currentLine, "0 @I1@ INDI");
   EXPECT_EQ(slot.lineNumber, 1u);
+}
+
+// The scan to the next record's first line checks for ESC at every line it passes over, and
+// an ESC leaves the line of its check as the current line, whichever way the line was read
+// (in a run of plain lines, or one by one: leading blanks, a long tag, a CR LF end).
+TEST_F(EngineReadLineTest, ScanToRecordLineStopsAtTheLineOfTheEsc) {
+  const std::vector<std::string> raw = {
+      "0 HEAD",       "0 @I1@ INDI",    "1 NAME A /B/",   "1 SEX M",     "1 BIRT",
+      "2 DATE 1900",  "   2 PLAC Here", "1 _MARNM Smith", "1 NOTE x",    "0 @I2@ INDI",
+      "1 NAME C /D/", "1 REFN 5",       "0 @F1@ FAM",     "1 HUSB @I1@", "1 WIFE @I2@",
+      "2 CONT a",     "2 CONT b",       "0 TRLR"};
+  std::string bytes;
+  for (std::size_t k = 0; k < raw.size(); ++k) bytes += raw[k] + (k == 7 ? "\r\n" : "\n");
+  // The lines that have a check, with their numbers: those after the first individual's that
+  // do not begin a record.
+  std::vector<std::pair<std::string, std::uint64_t>> checked;
+  for (std::size_t k = 2; k < raw.size(); ++k) {
+    std::string line = raw[k];
+    normaliseLine(line);
+    if (line[2] != '@') checked.emplace_back(line, k + 1);
+  }
+  for (std::size_t poll = 1; poll <= checked.size(); ++poll) {
+    SCOPED_TRACE(poll);
+    console = ScriptedConsole();
+    GedFileSlot& slot = openRewound(bytes);
+    console.pressKeyAtPoll(static_cast<long>(poll), kEscKey);
+    RecordLineRead read;
+    do {
+      read = readToRecordLine(console, slot);
+    } while (read == RecordLineRead::kFound);
+    ASSERT_EQ(read, RecordLineRead::kStopped);
+    EXPECT_EQ(console.polls(), static_cast<long>(poll));
+    EXPECT_EQ(console.output(), "Run interupted\n");
+    EXPECT_EQ(slot.currentLine, checked[poll - 1].first);
+    EXPECT_EQ(slot.lineNumber, checked[poll - 1].second);
+  }
 }
 
 class RewindTest : public testutil::SlotsFixture {};
