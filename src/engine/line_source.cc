@@ -233,7 +233,14 @@ bool LineSource::seek(std::uint64_t at) {
     // The bytes from `at` on are as the file holds them: lines before it that their reader
     // changed in place lie wholly before it.
     pos_ = static_cast<std::size_t>(at - bufferStart_);
-    forgetLineEnds();
+    if (endsCount_ != 0 && pos_ >= listedFrom_ && pos_ < indexedTo_) {
+      // The place lies in the listed stretch: its line ends are taken from the list.
+      endsAt_ = static_cast<std::size_t>(
+          std::lower_bound(ends_, ends_ + endsCount_, static_cast<std::uint32_t>(pos_)) - ends_);
+    } else {
+      forgetLineEnds();
+      indexBytes_ = kFirstIndexBytes;
+    }
     endOfFile_ = false;
     pendingEmpty_ = 0;
     // A read that failed is tried again.
@@ -311,7 +318,10 @@ std::uint64_t LineSource::lineEndsAt(std::size_t at) const {
 
 void LineSource::indexLineEnds(std::size_t from) {
   std::size_t at = std::max(indexedTo_, from);
-  const std::size_t stop = std::min(at + kIndexBytes, end_);
+  const std::size_t stop = std::min(at + indexBytes_, end_);
+  // Reading on from a seek lists more at each step, up to the whole stretch.
+  indexBytes_ = std::min(indexBytes_ * 2, kIndexBytes);
+  listedFrom_ = at;
   std::size_t count = 0;
 #if defined(TOLVEN_AVX2)
   if (kAvx2) count = listLineEndsAvx2(buffer_.data(), at, stop, ends_);

@@ -243,7 +243,7 @@ class LineSource {
   /// Lists the line ends of the next 4 KiB of the buffer, from `from` on at the least.
   void indexLineEnds(std::size_t from);
   /// Forgets the listed line ends (the buffer's bytes moved, or the reading goes back).
-  void forgetLineEnds() { indexedTo_ = endsAt_ = endsCount_ = 0; }
+  void forgetLineEnds() { listedFrom_ = indexedTo_ = endsAt_ = endsCount_ = 0; }
   /// One bit for each LF or CR among the 64 bytes from buffer index `at` on.
   std::uint64_t lineEndsAt(std::size_t at) const;
 
@@ -262,12 +262,17 @@ class LineSource {
   std::size_t pos_ = 0;            ///< next unread byte
   std::size_t end_ = 0;            ///< end of the bytes in the buffer
   static constexpr std::size_t kIndexBytes = 4096;
+  static constexpr std::size_t kFirstIndexBytes = 512;
   /// The buffer indices of the LFs and CRs from where the list began up to indexedTo_ (the
   /// last 64 bytes may lie behind end_: an index there is no line end).
   std::uint32_t ends_[kIndexBytes + 128];
   std::size_t endsAt_ = 0;  ///< the first of them not yet passed
   std::size_t endsCount_ = 0;
+  std::size_t listedFrom_ = 0;  ///< where the list began
   std::size_t indexedTo_ = 0;
+  /// The bytes that the next listing covers: all of kIndexBytes when reading on, fewer after
+  /// a seek, which may read only one record there before it seeks again.
+  std::size_t indexBytes_ = kIndexBytes;
   bool exhausted_ = false;  ///< the file has no bytes beyond the buffer
   bool endOfFile_ = false;
   bool readFailed_ = false;       ///< a read of the file failed

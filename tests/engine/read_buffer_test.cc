@@ -133,8 +133,15 @@ TEST(ReadBufferTest, SeekGoesBackAndOnWithinTheBufferAndBeyondIt) {
     LineSource source;
     ASSERT_TRUE(source.open(path, size));
     std::string text;
-    for (int step = 0; step < 300; ++step) {
-      const std::size_t k = random() % lines.size();
+    std::size_t last = 0;
+    for (int step = 0; step < 600; ++step) {
+      // Every other seek goes a few lines back or on from the last one: a place whose line
+      // ends have just been found, as when records are taken one by one from an index.
+      std::size_t k = random() % lines.size();
+      if (step % 2 == 1) {
+        k = std::min(lines.size() - 1, last + random() % 40 - std::min<std::size_t>(last, 20));
+      }
+      last = k;
       // The empty lines of a run of CRs have the place where the run ends, which is the place
       // of the line after them: a seek there reads that line.
       if (k + 1 < lines.size() && lines[k + 1].offset == lines[k].offset) continue;
