@@ -72,7 +72,10 @@ std::string_view lastWordOfPlace(std::string_view line) {
 // "2 PLAC" that is its level, "2". The cell gets the text at once, without the line's copy
 // that writing access through the cell would make first.
 void cutPlaceLine(RecordBuffer& cells, std::size_t k) {
-  cells.setText(k, "2");
+  std::string& cell = cells.cells[k];
+  cell.clear();
+  cell.push_back('2');
+  cells.refs[k] = RecordBuffer::LineRef{};
   cells.plain = false;
 }
 
@@ -80,6 +83,16 @@ void cutPlaceLine(RecordBuffer& cells, std::size_t k) {
 template <std::size_t N>
 bool isExactly(std::string_view line, const char (&text)[N]) {
   return line.size() == N - 1 && std::memcmp(line.data(), text, N - 1) == 0;
+}
+
+// The date that an event line introduces: the birth, death or marriage date of the slot, or
+// none.
+std::string* eventDate(GedFileSlot& slot, std::string_view line) {
+  std::string* date = nullptr;
+  if (isExactly(line, "1 BIRT")) date = &slot.birthDate;
+  if (isExactly(line, "1 DEAT")) date = &slot.deathDate;
+  if (isExactly(line, "1 MARR")) date = &slot.marriageDate;
+  return date;
 }
 
 // The year of a date that has been trimmed to `length` characters.
@@ -132,24 +145,30 @@ void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
   slot.birthDate.clear();
   slot.deathDate.clear();
   slot.marriageDate.clear();
+  if (withPlaces) values.stateCodes.clear();
 
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    const std::string_view line = slot.line(k);
-    // Only a line of six characters can be one of the events.
-    if (line.size() != 6) continue;
-    std::string* date = nullptr;
-    if (isExactly(line, "1 BIRT")) date = &slot.birthDate;
-    if (isExactly(line, "1 DEAT")) date = &slot.deathDate;
-    if (isExactly(line, "1 MARR")) date = &slot.marriageDate;
-    if (date != nullptr && contains(slot.line(k + 1), "2 DATE "))
-      date->assign(fromChar(slot.line(k + 1), 8));
+  // One walk over the lines for the events and the places. An event line is exactly "1 BIRT",
+  // "1 DEAT" or "1 MARR"; a place line begins "2 PLAC". A place line is cut only when the walk
+  // reaches it, after the line before it has been looked at together with its successor.
+  if (!withPlaces) {
+    for (std::size_t k = 0; k < slot.lineCount; ++k) {
+      const std::string_view line = slot.line(k);
+      std::string* date = line.size() == 6 ? eventDate(slot, line) : nullptr;
+      if (date != nullptr && contains(slot.line(k + 1), "2 DATE "))
+        date->assign(fromChar(slot.line(k + 1), 8));
+    }
+    return;
   }
-  if (!withPlaces) return;
-
-  values.stateCodes.clear();
   std::string code;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     const std::string_view line = slot.line(k);
+    if (line.size() == 6) {
+      std::string* date = eventDate(slot, line);
+      if (date != nullptr) {
+        if (contains(slot.line(k + 1), "2 DATE ")) date->assign(fromChar(slot.line(k + 1), 8));
+        continue;
+      }
+    }
     if (line.size() < 6 || std::memcmp(line.data(), "2 PLAC", 6) != 0) continue;
     // The line is looked at before its cell is cut.
     const bool named = values.stateCodes.size() <= 21 && isStateCode(lastWordOfPlace(line), code) &&
