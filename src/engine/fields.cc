@@ -46,6 +46,16 @@ bool isStateCode(std::string_view word, std::string& code) {
   const std::size_t n = word.size();
   // Most last words of places have a length that no code has.
   if (n < 64 && ((kCodes.lengths >> n) & 1) == 0) return false;
+  if (n == 2) {
+    // Two letters, the commonest case, are looked up without a copy first.
+    const char first = asciiUpper(word[0]);
+    const char second = asciiUpper(word[1]);
+    if (isAsciiUpper(first) && isAsciiUpper(second)) {
+      if (!kCodes.pairs.test(StateCodeTable::pairIndex(first, second))) return false;
+      code.assign({first, second});
+      return true;
+    }
+  }
   code.assign(word);
   upperCase(code);
   if (n == 2 && isAsciiUpper(code[0]) && isAsciiUpper(code[1])) {
@@ -93,6 +103,12 @@ std::string* eventDate(GedFileSlot& slot, std::string_view line) {
   if (isExactly(line, "1 DEAT")) date = &slot.deathDate;
   if (isExactly(line, "1 MARR")) date = &slot.marriageDate;
   return date;
+}
+
+// Takes the date of an event from the line after the event's: from its eighth character on,
+// when the line holds "2 DATE " (where it nearly always begins).
+void takeDate(std::string& date, std::string_view next) {
+  if (next.starts_with("2 DATE ") || contains(next, "2 DATE ")) date.assign(fromChar(next, 8));
 }
 
 // The year of a date that has been trimmed to `length` characters.
@@ -147,15 +163,14 @@ void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
   slot.marriageDate.clear();
   if (withPlaces) values.stateCodes.clear();
 
-  // One walk over the lines for the events and the places. An event line is exactly "1 BIRT",
-  // "1 DEAT" or "1 MARR"; a place line begins "2 PLAC". A place line is cut only when the walk
-  // reaches it, after the line before it has been looked at together with its successor.
+  // An event line is exactly "1 BIRT", "1 DEAT" or "1 MARR"; a place line begins "2 PLAC". With
+  // places, one walk looks at both: a place line is cut only when the walk reaches it, after the
+  // line before it has been looked at together with its successor.
   if (!withPlaces) {
     for (std::size_t k = 0; k < slot.lineCount; ++k) {
       const std::string_view line = slot.line(k);
       std::string* date = line.size() == 6 ? eventDate(slot, line) : nullptr;
-      if (date != nullptr && contains(slot.line(k + 1), "2 DATE "))
-        date->assign(fromChar(slot.line(k + 1), 8));
+      if (date != nullptr) takeDate(*date, slot.line(k + 1));
     }
     return;
   }
@@ -165,7 +180,7 @@ void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
     if (line.size() == 6) {
       std::string* date = eventDate(slot, line);
       if (date != nullptr) {
-        if (contains(slot.line(k + 1), "2 DATE ")) date->assign(fromChar(slot.line(k + 1), 8));
+        takeDate(*date, slot.line(k + 1));
         continue;
       }
     }
