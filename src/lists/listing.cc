@@ -130,6 +130,34 @@ void writeListedLines(const GedFileSlot& slot, Listing listing, bool withContinu
   }
 }
 
+// The birth date of the loaded individual as field extraction without places gives it: the
+// line after the last "1 BIRT" line whose next line holds "2 DATE ", from its eighth character
+// on (empty when there is none). The lines of a record that stand in the reader's buffer as
+// the file holds them are not walked: "1 BIRT" is looked for in the record's bytes, once for
+// many records, and a place where it begins is a birth line when one of the record's lines
+// begins there and is six characters long. Any other record goes through field extraction.
+std::string_view birthDate(GedFileSlot& slot, TextFinder& births, RecordValues& values) {
+  const RecordBuffer& cells = slot.cells;
+  if (!cells.plain || slot.lineCount == 0) {
+    extractFields(slot, false, values);
+    return slot.birthDate;
+  }
+  const RecordBuffer::LineRef& last = cells.refs[slot.lineCount - 1];
+  const std::uint64_t end = last.offset + last.size;
+  const std::size_t size = births.text().size();
+  std::string_view date;
+  std::size_t k = 0;
+  for (std::uint64_t at = slot.stream.nextOccurrence(births, cells.refs[0].offset);
+       at < end && end - at >= size; at = slot.stream.nextOccurrence(births, at + 1)) {
+    while (k < slot.lineCount && cells.refs[k].offset < at) ++k;
+    if (k == slot.lineCount) break;
+    if (cells.refs[k].offset != at || cells.refs[k].size != size) continue;
+    const std::string_view next = slot.line(k + 1);
+    if (contains(next, "2 DATE ")) date = fromChar(next, 8);
+  }
+  return date;
+}
+
 // The line of the names or REFN listing for the loaded individual: its number, the surname and
 // the given names in columns of 16 and 22 bytes, and `value` (the birth date or the REFN).
 void writeNameLine(const GedFileSlot& slot, std::string_view value, std::string& line,
@@ -226,6 +254,7 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   const bool withContinuations = destinationStyle != kPafStyle;
   RecordValues values;
   TextFinder marks{std::string("!")};
+  TextFinder births{std::string("1 BIRT")};
   std::string line;
   Progress progress(console);
   for (;;) {
@@ -240,11 +269,10 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
     if (kind == 'F') break;
     if (kind == 'I') progress.show(slot.recordId);
 
-    // Only the names listing shows a field that extraction fills: the birth date.
+    // Only the names listing shows a field that extraction fills: the birth date, found here.
     switch (listing) {
       case Listing::kNames:
-        extractFields(slot, false, values);
-        writeNameLine(slot, slot.birthDate, line, file);
+        writeNameLine(slot, birthDate(slot, births, values), line, file);
         break;
       case Listing::kRefn:
         writeNameLine(slot, slot.refn, line, file);

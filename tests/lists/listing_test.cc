@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/fields.h"
+#include "engine/loader.h"
 #include "testutil/slots_fixture.h"
 
 namespace tolven {
@@ -136,6 +138,54 @@ TEST_F(ListingCommandTest, LinesLaidOutAsPrintfLaysThemOut) {
     console.typeLine(code);
     listingCommand(console, openRewound(file), true, kNoStyle);
     EXPECT_EQ(dir.read("tlv.lst"), *expected);
+  }
+}
+
+// The birth dates of the names listing are those that field extraction gives, however the
+// birth lines stand: repeated, without a date, at the record's end, inside other lines, or in
+// lines that the reader normalises; with either line end.
+TEST_F(ListingCommandTest, BirthDatesAreThoseOfFieldExtraction) {
+  const char* const bodies[] = {
+      "1 BIRT\n2 DATE 1 JAN 1900\n1 DEAT\n2 DATE 1950\n",
+      "1 BIRT\n2 DATE 1800\n1 BIRT\n2 DATE 1801\n",
+      "1 BIRT\n2 DATE 1800\n1 BIRT\n2 PLAC Boston\n",
+      "1 BIRT\n2 PLAC Boston, 2 DATE 1802\n",
+      "1 SEX F\n1 BIRT\n",
+      "1 BIRTH\n2 DATE 1803\n1 BIRT \n2 DATE 1804\n",
+      "1 NOTE a1 BIRT\n2 DATE 1805\n1 NOTE 1 BIRT\n2 DATE 1806\n",
+      "1 BIRT\n2 DATE \n",
+      "  1 BIRT\n2 DATE 1807\n",
+      "1 birt\n2 DATE 1808\n",
+      "1 BIRT\n   2 DATE 1809\n",
+      "1 BIRT\n2 DATE 1810/11\n",
+      "",
+  };
+  console.setInteractive(false);
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    SCOPED_TRACE(lineEnd == "\n"s ? "LF" : "CRLF");
+    std::string file = "0 HEAD\n";
+    for (std::size_t k = 0; k < std::size(bodies); ++k) {
+      file += "0 @I" + std::to_string(k + 1) + "@ INDI\n1 NAME Ann /Lee/\n" + bodies[k];
+    }
+    file += "0 @F1@ FAM\n0 TRLR\n";
+    std::string::size_type at = 0;
+    while ((at = file.find('\n', at)) != std::string::npos) {
+      file.replace(at, 1, lineEnd);
+      at += std::string_view(lineEnd).size();
+    }
+    // What field extraction gives, record by record.
+    std::string expected;
+    GedFileSlot& oracle = openRewound(file, 1);
+    char row[160];
+    while (!load(oracle) && oracle.recordId.starts_with("I")) {
+      extractFields(oracle, false, values);
+      std::snprintf(row, sizeof row, "%5" PRIu64 " %-16s %-22s %s\n", oracle.recordNumber, "Lee",
+                    "Ann", oracle.birthDate.c_str());
+      expected += row;
+    }
+    console.typeLine("1");
+    listingCommand(console, openRewound(file), true, kNoStyle);
+    EXPECT_EQ(dir.read("tlv.lst"), expected);
   }
 }
 
