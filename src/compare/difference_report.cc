@@ -33,12 +33,6 @@ bool isEventLine(std::string_view line) {
   return contains(kEventList, line);
 }
 
-// The text as "%.*s" prints it: up to its first NUL byte.
-std::string_view printedPart(std::string_view text) {
-  const std::size_t nul = text.find('\0');
-  return nul == std::string_view::npos ? text : text.substr(0, nul);
-}
-
 // Writes `text` as "%-*s" writes a C text: up to its first NUL byte, then blanks up to
 // `width` characters (at most 32).
 void writeLeftAligned(OutputFile& report, std::string_view text, std::size_t width) {

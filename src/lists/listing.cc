@@ -91,7 +91,7 @@ void writeLineText(OutputFile& file, std::string_view line) {
 // Appends `text` as printf's "%-*s" shows a C string: up to its first NUL byte, padded with
 // blanks to `width` bytes.
 void appendPadded(std::string& out, std::string_view text, std::size_t width) {
-  text = text.substr(0, text.find('\0'));
+  text = printedPart(text);
   out += text;
   if (text.size() < width) out.append(width - text.size(), ' ');
 }
