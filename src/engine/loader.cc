@@ -116,7 +116,8 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
       // The places up to which a line may begin without the hold growing past half the
       // buffer, and where the next " REFN " begins.
       const std::uint64_t holdLimit = stream.offset() - stream.heldBytes() + half;
-      std::uint64_t refnAt = stream.nextOccurrence(slot.refnFinder, stream.offset());
+      std::uint64_t refnAt =
+          slot.findRefn ? stream.nextOccurrence(slot.refnFinder, stream.offset()) : UINT64_MAX;
       const std::size_t refnSize = slot.refnFinder.text().size();
       bool headTaken = false;
       for (;;) {
@@ -178,7 +179,7 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
     }
 
     readNext(console, slot);
-    if (hasRefn(slot)) slot.refn.assign(fromChar(slot.currentLine, 8));
+    if (slot.findRefn && hasRefn(slot)) slot.refn.assign(fromChar(slot.currentLine, 8));
     // Level-1 notes and their continuation lines are left out when NOTE lines are ignored.
     while (!noteLinesRead && slot.currentLine.starts_with("1 NOTE ")) {
       do {

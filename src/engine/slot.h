@@ -131,6 +131,8 @@ struct GedFileSlot {
   std::uint64_t currentViewOffset = 0;
   std::string currentCopy;  ///< a line that the reader's buffer does not hold
   TextFinder refnFinder{std::string(" REFN ")};
+  /// The loader fills `refn` (a walk that never shows it may switch this off meanwhile).
+  bool findRefn = true;
 
   // The loaded record.
   std::size_t lineCount = 0;  ///< lines of the loaded record: cells 0 to lineCount - 1

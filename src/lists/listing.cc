@@ -251,6 +251,12 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   rewindSlot(console, slot);
   OutputFile file;
   if (!file.create(console, "tlv.lst", "TLV.LST")) return;
+  // Only the REFN listing shows the reference numbers: the others spare the loader their search.
+  struct RefnSearch {
+    GedFileSlot& slot;
+    ~RefnSearch() { slot.findRefn = true; }
+  } refnSearch{slot};
+  slot.findRefn = listing == Listing::kRefn;
   const bool withContinuations = destinationStyle != kPafStyle;
   RecordValues values;
   TextFinder marks{std::string("!")};

@@ -83,6 +83,30 @@ TEST_F(ListingCommandTest, IdentifiersShowAtMostOnceASecond) {
   EXPECT_EQ(console.output(), kMenu + "I1\rOutput is in file TLV.LST\n");
 }
 
+// The listings that show no reference number load the records without looking for them; the
+// REFN listing after them, and the loads of other commands, find them again.
+TEST_F(ListingCommandTest, ReferenceNumbersAreFoundAgainAfterAnotherListing) {
+  console.setInteractive(false);
+  const std::string file =
+      "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 REFN 17\n1 BIRT\n2 DATE 1900\n"
+      "0 @I2@ INDI\n1 NAME Bo /Lee/\n1 NOTE see REFN 3\n1 REFN 18\n0 @F1@ FAM\n0 TRLR\n";
+  GedFileSlot& slot = openRewound(file);
+  console.typeLine("1");
+  listingCommand(console, slot, true, kNoStyle);
+  EXPECT_EQ(dir.read("tlv.lst"),
+            "    1 Lee              Ann                    1900\n"
+            "    2 Lee              Bo                     \n");
+  EXPECT_TRUE(slot.findRefn);
+  console.typeLine("4");
+  listingCommand(console, slot, true, kNoStyle);
+  EXPECT_EQ(dir.read("tlv.lst"),
+            "    1 Lee              Ann                    17\n"
+            "    2 Lee              Bo                     18\n");
+  rewindSlot(console, slot);
+  loadRecord(console, slot, true);
+  EXPECT_EQ(slot.refn, "17");
+}
+
 TEST_F(ListingCommandTest, IdentifiersShowOnlyToAPersonWatching) {
   console.setInteractive(false);
   console.typeLine("1");
