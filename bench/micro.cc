@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/silent_console.h"
 #include "compare/compare_files.h"
 #include "engine/line_source.h"
 #include "engine/loader.h"
@@ -28,23 +28,6 @@ namespace fs = std::filesystem;
 
 std::string gNew;
 std::string gOld;
-
-// A console that says nothing and never sees a key.
-class QuietConsole : public tolven::Console {
- public:
-  void clearScreen() override {}
-  void setColour(int) override {}
-  void writeColoured(std::string_view) override {}
-  void writePlain(std::string_view) override {}
-  void flush() override {}
-  bool interactive() const override { return false; }
-  bool readLine(std::string&, std::size_t) override { return false; }
-  bool keyWaiting() override { return false; }
-  int readKey() override { return 0; }
-  std::time_t now() override { return 0; }
-  std::optional<std::uint64_t> fileSize(const std::string&) override { return std::nullopt; }
-  std::optional<std::string> findOnPath(const std::string&) override { return std::nullopt; }
-};
 
 // A pair of files of `people` individuals in families of four; the newer one has every
 // tenth birth place changed.
@@ -125,7 +108,7 @@ BENCHMARK(BM_ReadEmptyLines)->Arg(0)->Arg(1)->ArgName("loneCr")->Unit(benchmark:
 
 void BM_ReadLine(benchmark::State& state) {
   Slot s(gNew);
-  QuietConsole console;
+  tolven::SilentConsole console;
   for (auto _ : state) {
     tolven::rewindSlot(console, s.slot);
     while (s.slot.lastReadDelivered) tolven::readLine(s.slot);
@@ -136,7 +119,7 @@ BENCHMARK(BM_ReadLine)->Unit(benchmark::kMillisecond);
 
 void BM_LoadRecord(benchmark::State& state) {
   Slot s(gNew);
-  QuietConsole console;
+  tolven::SilentConsole console;
   std::size_t records = 0;
   for (auto _ : state) {
     tolven::rewindSlot(console, s.slot);
@@ -153,7 +136,7 @@ BENCHMARK(BM_LoadRecord)->Arg(1)->Arg(0)->ArgName("noteLinesRead")->Unit(benchma
 void BM_LoadAndCompareAll(benchmark::State& state) {
   Slot a(gNew, 0);
   Slot b(gOld, 1);
-  QuietConsole console;
+  tolven::SilentConsole console;
   for (auto _ : state) {
     tolven::rewindSlot(console, a.slot);
     tolven::rewindSlot(console, b.slot);
@@ -174,7 +157,7 @@ BENCHMARK(BM_LoadAndCompareAll)->Unit(benchmark::kMillisecond);
 void BM_CompareLoadedPair(benchmark::State& state) {
   Slot a(gNew, 0);
   Slot b(gNew, 1);
-  QuietConsole console;
+  tolven::SilentConsole console;
   tolven::rewindSlot(console, a.slot);
   tolven::rewindSlot(console, b.slot);
   tolven::loadRecord(console, a.slot, true);

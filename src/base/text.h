@@ -32,13 +32,13 @@ inline bool contains(std::string_view text, std::string_view pattern) {
   return text.find(pattern) != std::string_view::npos;
 }
 
-/// The character at position `k` (from 0), or the terminator 0 past the end.
 /// The part of `text` that printf's "%s" shows of it as a C text: up to its first NUL byte.
 /// Lines laid out by hand, without printf, keep printf's layout through it.
 inline std::string_view printedPart(std::string_view text) {
   return text.substr(0, text.find('\0'));
 }
 
+/// The character at position `k` (from 0), or the terminator 0 past the end.
 inline char charAt(std::string_view text, std::size_t k) {
   return k < text.size() ? text[k] : '\0';
 }

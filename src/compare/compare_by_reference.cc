@@ -12,6 +12,7 @@
 #include "base/help.h"
 #include "base/output_file.h"
 #include "base/program_exit.h"
+#include "base/silent_console.h"
 #include "base/text.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
@@ -45,26 +46,6 @@ struct Run {
   std::string label() const {
     return strFormat("%-5s - %-35s - ", file2.recordId.c_str(), file2.personName.c_str());
   }
-};
-
-// A console that shows nothing: the loads of the index pass must not speak. It remembers
-// whether anything was said.
-class SilentConsole : public Console {
- public:
-  bool spoke = false;
-
-  void clearScreen() override {}
-  void setColour(int) override {}
-  void writeColoured(std::string_view) override { spoke = true; }
-  void writePlain(std::string_view) override { spoke = true; }
-  void flush() override {}
-  bool interactive() const override { return false; }
-  bool readLine(std::string&, std::size_t) override { return false; }
-  bool keyWaiting() override { return false; }
-  int readKey() override { return 0; }
-  std::time_t now() override { return 0; }
-  std::optional<std::uint64_t> fileSize(const std::string&) override { return std::nullopt; }
-  std::optional<std::string> findOnPath(const std::string&) override { return std::nullopt; }
 };
 
 // File 1's individuals by their reference numbers: for each text, the positions (counted
@@ -185,6 +166,7 @@ enum class Indexed { kReady, kStop, kUnusable };
 // are searched by walking file 1.
 Indexed buildIndex(Run& run, ReferenceIndex& index) {
   GedFileSlot& file1 = run.file1;
+  // The loads of the index pass must not speak: what they would say makes the index unusable.
   SilentConsole quiet;
   // An individual's record takes more than a hundred bytes.
   index.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file1.fileSize / 128, 1u << 26)));

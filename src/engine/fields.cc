@@ -58,9 +58,6 @@ bool isStateCode(std::string_view word, std::string& code) {
   }
   code.assign(word);
   upperCase(code);
-  if (n == 2 && isAsciiUpper(code[0]) && isAsciiUpper(code[1])) {
-    return kCodes.pairs.test(StateCodeTable::pairIndex(code[0], code[1]));
-  }
   return std::binary_search(kCodes.sorted.begin(), kCodes.sorted.end(), code);
 }
 
