@@ -167,7 +167,7 @@ void BM_CompareLoadedPair(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(tolven::compareLoadedPair(a.slot, b.slot, ignoreRefn, UINT64_MAX));
   }
-  state.counters["lines"] = static_cast<double>(a.slot.lineCount);
+  state.counters["lines"] = static_cast<double>(a.slot.record().lineCount());
 }
 BENCHMARK(BM_CompareLoadedPair)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"other", "ignoreRefn"});
 

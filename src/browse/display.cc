@@ -44,10 +44,9 @@ struct Members {
 };
 
 // Cuts each member entry at its pointer's closing "@" and notes its identifier.
-Members prepareMembers(GedFileSlot& familyList) {
+Members prepareMembers(FamilyList& familyList) {
   Members members;
-  for (std::size_t k = 0; k < familyList.lineCount; ++k) {
-    std::string& entry = familyList.cells[k];
+  for (std::string& entry : familyList) {
     const bool member = isMemberEntry(entry);
     if (member) {
       const std::size_t at = entry.find('@');
@@ -61,9 +60,9 @@ Members prepareMembers(GedFileSlot& familyList) {
 
 // Fills in the names of the members from the individual records. Returns false when ESC
 // stopped it.
-bool fillInNames(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
+bool fillInNames(Console& console, GedFileSlot& slot, FamilyList& familyList,
                  const Members& members, bool noteLinesRead) {
-  std::vector<bool> named(familyList.lineCount, false);
+  std::vector<bool> named(familyList.size(), false);
   std::size_t waiting = 0;
   for (bool member : members.isMember) waiting += member ? 1 : 0;
   while (waiting > 0) {
@@ -72,12 +71,13 @@ bool fillInNames(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
     // A read error leaves the names unknown: nothing is shown, as after ESC.
     if (atEnd && checkReadError(console, slot)) return false;
     if (atEnd) break;
-    for (std::size_t k = 0; k < familyList.lineCount; ++k) {
-      if (!members.isMember[k] || named[k] || members.ids[k] != slot.recordId) continue;
+    const Record& record = slot.record();
+    for (std::size_t k = 0; k < familyList.size(); ++k) {
+      if (!members.isMember[k] || named[k] || members.ids[k] != record.id()) continue;
       // The name stands from the tenth column on, and always after at least one blank.
-      std::string& entry = familyList.cells[k];
+      std::string& entry = familyList[k];
       entry.resize(entry.size() < 9 ? 9 : entry.size() + 1, ' ');
-      entry += slot.personName;
+      entry += record.personName();
       named[k] = true;
       --waiting;
     }
@@ -158,26 +158,30 @@ void writeHeadLine(Console& console, std::string_view line) {
 // `highlight` in yellow, every other member in light grey. An entry too long for its column
 // keeps its whole text: what would stand beside it moves to the next line instead, so that
 // the columns stay in line and no name is broken at the edge of the screen.
-void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& familyList,
+void drawList(Console& console, const GedFileSlot& slot, const FamilyList& familyList,
               const Members& members, const std::string& highlight) {
+  // An entry of the list, or an empty text past its end.
+  auto entryAt = [&](std::size_t k) {
+    return k < familyList.size() ? std::string_view(familyList[k]) : std::string_view();
+  };
   auto colourOf = [&](std::size_t k) {
-    return k < familyList.lineCount && members.isMember[k] && members.ids[k] == highlight
+    return k < familyList.size() && members.isMember[k] && members.ids[k] == highlight
                ? kYellow
                : kLightGrey;
   };
   console.colour(kLightGreen);
   console.sayColoured("%s\n\r", slot.displayName.c_str());
-  for (std::size_t k = 0; k < familyList.lineCount; ++k) {
-    const std::string_view entry = familyList.line(k);
+  for (std::size_t k = 0; k < familyList.size(); ++k) {
+    const std::string_view entry = familyList[k];
     if (!members.isMember[k]) {
       console.colour(kLightCyan);
       writeHeadLine(console, entry);
 
       std::string husband = kNoHusband;
       console.colour(kLightGrey);
-      if (isMember(familyList.line(k + 1), 'H')) {
+      if (isMember(entryAt(k + 1), 'H')) {
         console.colour(colourOf(++k));
-        husband = familyList.line(k);
+        husband = familyList[k];
       }
       const bool husbandFits = screenWidth(husband) < kSecondColumn;
       console.sayColoured("%s",
@@ -185,9 +189,9 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
 
       std::string wife = kNoWife;
       console.colour(kLightGrey);
-      if (isMember(familyList.line(k + 1), 'W')) {
+      if (isMember(entryAt(k + 1), 'W')) {
         console.colour(colourOf(++k));
-        wife = familyList.line(k);
+        wife = familyList[k];
       }
       if (!husbandFits) {
         const bool wifeFits = kSecondColumn + screenWidth(wife) <= kScreenColumns;
@@ -199,7 +203,7 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
     const std::string_view first = entry.substr(2);
     console.colour(colourOf(k));
     console.sayColoured("  %s", padded(first, kChildColumns).c_str());
-    const std::string_view next = familyList.line(k + 1);
+    const std::string_view next = entryAt(k + 1);
     if (isMember(next, 'C') && screenWidth(first) <= kChildColumns &&
         2 + kChildColumns + 2 + screenWidth(next.substr(2)) <= kScreenColumns) {
       console.colour(colourOf(++k));
@@ -211,8 +215,7 @@ void drawList(Console& console, const GedFileSlot& slot, const GedFileSlot& fami
 
 }  // namespace
 
-int displayItem(Console& console, GedFileSlot& slot, GedFileSlot& familyList, std::string item,
-                bool noteLinesRead, RecordValues& values) {
+int displayItem(Console& console, GedFileSlot& slot, std::string item, bool noteLinesRead) {
   if (item.size() < 2) {
     console.say("Item must have a number.  e.g. I123, F23\n");
     return 0;
@@ -244,13 +247,14 @@ int displayItem(Console& console, GedFileSlot& slot, GedFileSlot& familyList, st
         console.say("%s - not found\n", item.c_str());
         return 0;
       }
-      if (slot.recordId == item) break;
+      if (slot.record().id() == item) break;
     }
-    extractFields(slot, false, values);
-    if (!slot.birthDate.empty()) birth = slot.birthDate;
-    if (!slot.deathDate.empty()) death = slot.deathDate;
-    for (std::size_t k = 0; k < slot.lineCount; ++k) {
-      const std::string_view line = slot.line(k);
+    const Record& record = slot.record();
+    const RecordValues values = extractFields(record, false);
+    if (!values.birthDate.empty()) birth = values.birthDate;
+    if (!values.deathDate.empty()) death = values.deathDate;
+    for (std::size_t k = 0; k < record.lineCount(); ++k) {
+      const std::string_view line = record.line(k);
       if (line.starts_with("1 FAMS")) {
         std::string reference = familyReference(line);
         if (!reference.empty()) spouseReferences.push_back(std::move(reference));
@@ -268,6 +272,7 @@ int displayItem(Console& console, GedFileSlot& slot, GedFileSlot& familyList, st
 
   // The family in which the individual is a child first, then the families in which the
   // individual is a spouse, in the order of the record's lines.
+  FamilyList familyList;
   if (!locateFamily(console, slot, familyList, search, parentReference, true, noteLinesRead)) {
     return 0;
   }

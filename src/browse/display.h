@@ -7,15 +7,12 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
-struct RecordValues;
+class GedFileSlot;
 
 /// Shows the item of the command text ("I123" or "F23", upper-cased, with the file prefix
-/// taken off) from `slot`, which the command loop has rewound. `familyList` is the work slot
-/// whose cells hold the family display list. A "*" in the item switches the progress lines
-/// and the clearing of the screen off. Returns 1 when ESC stopped the filling in of the
-/// names, 0 otherwise.
-int displayItem(Console& console, GedFileSlot& slot, GedFileSlot& familyList, std::string item,
-                bool noteLinesRead, RecordValues& values);
+/// taken off) from `slot`, which the command loop has rewound. A "*" in the item switches the
+/// progress lines and the clearing of the screen off. Returns 1 when ESC stopped the filling
+/// in of the names, 0 otherwise.
+int displayItem(Console& console, GedFileSlot& slot, std::string item, bool noteLinesRead);
 
 }  // namespace tolven

@@ -23,8 +23,9 @@ Shown showRecord(Console& console, const GedFileSlot& slot, const std::string& t
   int pageLines = 0;
   std::string shown;
   std::string answer;
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    const std::string_view line = slot.line(k);
+  const Record& record = slot.record();
+  for (std::size_t k = 0; k < record.lineCount(); ++k) {
+    const std::string_view line = record.line(k);
     if (line.size() >= 80) {
       shown.assign(line, 0, kShownWidth);
       shown += '$';
@@ -87,7 +88,7 @@ void searchCommand(Console& console, GedFileSlot& slot, std::string target, bool
             }
             return;
           }
-          if (recordContains(slot, finder)) break;
+          if (slot.record().contains(finder)) break;
         }
       }
       ++found;

@@ -6,7 +6,7 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+class GedFileSlot;
 
 /// Searches the slot's file for `target` (case kept) and shows each record that contains it,
 /// one at a time, with the search-again prompt after each.

@@ -44,7 +44,7 @@ struct Run {
   bool load(GedFileSlot& slot) { return loadRecord(console, slot, noteLinesRead); }
   // The head of a finding about file 2's record, made only for a finding.
   std::string label() const {
-    return strFormat("%-5s - %-35s - ", file2.recordId.c_str(), file2.personName.c_str());
+    return strFormat("%-5s - %-35s - ", file2.record().id().c_str(), file2.record().personName().c_str());
   }
 };
 
@@ -176,12 +176,12 @@ Indexed buildIndex(Run& run, ReferenceIndex& index) {
       if (checkAbort(run.console)) return Indexed::kStop;
       const RecordPlace place = nextRecordPlace(file1);
       if (loadRecord(quiet, file1, run.noteLinesRead) || quiet.spoke) return Indexed::kUnusable;
-      if (file1.recordId.starts_with("F")) break;
-      textBytes += file1.refn.size();
+      if (file1.record().id().starts_with("F")) break;
+      textBytes += file1.record().refn().size();
       if (textBytes >= ReferenceIndex::kNone || index.places.size() >= ReferenceIndex::kNone / 2) {
         return Indexed::kUnusable;
       }
-      index.add(place, file1.refn);
+      index.add(place, file1.record().refn());
     }
   } catch (const ProgramExit&) {
     return Indexed::kUnusable;
@@ -197,17 +197,17 @@ void comparePair(Run& run) {
   const GedFileSlot& file1 = run.file1;
   const GedFileSlot& file2 = run.file2;
   for (std::size_t k = 1; k < static_cast<std::size_t>(kMaxRecordLines); ++k) {
-    const std::string_view a = file1.line(k);
-    const std::string_view b = file2.line(k);
+    const std::string_view a = file1.record().line(k);
+    const std::string_view b = file2.record().line(k);
     if (a.empty() && b.empty()) return;
     if (a == b) continue;
     if ((a.starts_with("1 FAMS") && b.starts_with("1 FAMS")) ||
         (a.starts_with("1 FAMC") && b.starts_with("1 FAMC"))) {
       continue;
     }
-    run.tell(strFormat("%s - %-5s Line %3d   %s   !=   %-5s %s\n", file2.refn.c_str(),
-                       file1.recordId.c_str(), static_cast<int>(k + 1), file1.displayName.c_str(),
-                       file2.recordId.c_str(), file2.displayName.c_str()));
+    run.tell(strFormat("%s - %-5s Line %3d   %s   !=   %-5s %s\n", file2.record().refn().c_str(),
+                       file1.record().id().c_str(), static_cast<int>(k + 1), file1.displayName.c_str(),
+                       file2.record().id().c_str(), file2.displayName.c_str()));
     ++run.counts.misCompares;
     return;
   }
@@ -228,7 +228,7 @@ Search searchFile1(Run& run, bool& searchFromTop) {
       run.console.say("We found the EOF before finding the families\n");
       return Search::kStop;
     }
-    if (file1.recordId.starts_with("F")) {
+    if (file1.record().id().starts_with("F")) {
       rewindSlot(run.console, file1);
       if (searchFromTop) {
         run.tell(strFormat("%sNot found in %s\n", run.label().c_str(), file1.displayName.c_str()));
@@ -238,7 +238,7 @@ Search searchFile1(Run& run, bool& searchFromTop) {
       searchFromTop = true;
       continue;
     }
-    if (file1.refn != file2.refn) continue;
+    if (file1.record().refn() != file2.record().refn()) continue;
     searchFromTop = false;
     return Search::kFound;
   }
@@ -249,7 +249,7 @@ Search searchFile1(Run& run, bool& searchFromTop) {
 // top, the first from the top; the found record is loaded into file 1.
 Search searchIndex(Run& run, const ReferenceIndex& index, bool& searchFromTop, std::size_t& next) {
   GedFileSlot& file1 = run.file1;
-  const std::string& wanted = run.file2.refn;
+  const std::string& wanted = run.file2.record().refn();
   // Where both files list their people in the same order, the record where file 1's reading
   // stands is the one searched for: it is tried before the look-up.
   const auto here = static_cast<std::uint32_t>(next);
@@ -272,11 +272,7 @@ Search searchIndex(Run& run, const ReferenceIndex& index, bool& searchFromTop, s
   }
   next = *found + 1;
   searchFromTop = false;
-  if (positionSlot(file1, index.places[*found])) {
-    run.load(file1);
-  } else {
-    file1.readError = true;
-  }
+  if (positionSlot(file1, index.places[*found])) run.load(file1);
   if (checkReadError(run.console, file1)) return Search::kStop;
   return Search::kFound;
 }
@@ -290,8 +286,6 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
     showHelpBlock(console, HELP_DIFFERENT_FILES);
     return;
   }
-  file1.recordId.clear();
-  file2.recordId.clear();
   console.say("\nCompare by reference number\n");
 
   OutputFile report;
@@ -325,19 +319,19 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
       console.say("We found the EOF before finding the families\n");
       return;
     }
-    if (file2.recordId.starts_with("F")) break;
-    if (file2.refn.empty()) {
+    if (file2.record().id().starts_with("F")) break;
+    if (file2.record().refn().empty()) {
       run.tell(run.label() + "No reference number\n");
       ++counts.missing;
       continue;
     }
-    if (lastNumber > file2.recordNumber) {
+    if (lastNumber > file2.record().number()) {
       if (!indexed) rewindSlot(console, file1);
       next = 0;
       searchFromTop = true;
       lastNumber = 0;
     } else {
-      lastNumber = file2.recordNumber;
+      lastNumber = file2.record().number();
     }
     const Search found =
         indexed ? searchIndex(run, index, searchFromTop, next) : searchFile1(run, searchFromTop);

@@ -6,7 +6,7 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+class GedFileSlot;
 
 /// How file 1 is searched for a reference number: through an index of its individuals built
 /// in one pass, or by walking it from where its reading stands (and once more from its top).

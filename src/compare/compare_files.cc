@@ -23,16 +23,16 @@ namespace {
 // other kind, each in ascending number, and the end mark after everything. Two records pair
 // when their keys are equal.
 std::tuple<bool, int, RecordNumber> walkKey(const GedFileSlot& slot) {
-  const char kind = charAt(slot.recordId, 0);
+  const char kind = charAt(slot.record().id(), 0);
   const int kindClass = kind == 'I' ? 0 : kind == 'F' ? 1 : 2;
-  return {slot.atEndMark, kindClass, slot.recordNumber};
+  return {slot.record().isEndMark(), kindClass, slot.record().number()};
 }
 
 bool isNewRecord(const GedFileSlot& slot, const NewNumbering& numbering) {
-  if (slot.atEndMark) return false;
-  const char kind = charAt(slot.recordId, 0);
-  return (kind == 'I' && slot.recordNumber >= numbering.firstNewIndividual) ||
-         (kind == 'F' && slot.recordNumber >= numbering.firstNewFamily);
+  if (slot.record().isEndMark()) return false;
+  const char kind = charAt(slot.record().id(), 0);
+  return (kind == 'I' && slot.record().number() >= numbering.firstNewIndividual) ||
+         (kind == 'F' && slot.record().number() >= numbering.firstNewFamily);
 }
 
 // A number typed at one of the two questions: after the kind letter when it is given.
@@ -70,12 +70,12 @@ bool askQuestions(Console& console, const GedFileSlot& file1, GedFileSlot& file2
 
 }  // namespace
 
-ChangedRange compareLoadedPair(const GedFileSlot& file1, const GedFileSlot& file2,
+ChangedRange compareLoadedPair(const Record& file1, const Record& file2,
                                bool ignoreRefnLines, RecordNumber firstNewFamily) {
   ChangedRange range;
-  if (!ignoreRefnLines && sameRecordBytes(file1, file2)) {
+  if (!ignoreRefnLines && file1.sameBytesAs(file2)) {
     // Every line is the same: only the links to new families count as changes.
-    for (std::size_t k = 0; k < file1.lineCount; ++k) {
+    for (std::size_t k = 0; k < file1.lineCount(); ++k) {
       const std::string_view line = file1.line(k);
       if (line.starts_with("1 FAM") && linkNumber(line) >= firstNewFamily) {
         if (range.first == 0) range.first = static_cast<int>(k);
@@ -127,42 +127,49 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
   const MissingNumbers missing(numbering);
 
   auto load = [&](GedFileSlot& slot) { loadRecord(console, slot, noteLinesRead); };
+  EditableRecord lines;
+  // Writes file 1's record into "tlv.ged".
+  auto writeNew = [&] {
+    lines.reset(file1.record());
+    writeStyledRecord(lines, style, numbering, newRecords, &report);
+  };
   load(file1);
   load(file2);
   for (;;) {
     if (checkAbort(console)) break;
-    if (file1.atEndMark && file2.atEndMark) break;
+    if (file1.record().isEndMark() && file2.record().isEndMark()) break;
     if (report.failed() || newRecords.failed()) break;
     const auto key1 = walkKey(file1);
     const auto key2 = walkKey(file2);
     if (isNewRecord(file1, numbering)) {
-      writeStyledRecord(file1, style, numbering, newRecords, &report);
+      writeNew();
       if (key2 == key1) load(file2);
       load(file1);
     } else if (key1 == key2) {
       const ChangedRange range =
-          compareLoadedPair(file1, file2, settings.ignoreRefnLines, numbering.firstNewFamily);
+          compareLoadedPair(file1.record(), file2.record(), settings.ignoreRefnLines, numbering.firstNewFamily);
       if (range.first != 0) {
-        reportDifferences(file1, file2, numbering, missing, range.first, range.last, report);
+        reportDifferences(file1.record(), file2.record(), numbering, missing, range.first,
+                          range.last, report);
       }
       load(file1);
       load(file2);
     } else if (key2 < key1) {
-      for (std::size_t k = 0; k < file2.lineCount; ++k) {
-        if (contains(file2.line(k), "1 NAME")) {
-          report.print("\n%" PRIu64 " - %-35s - deleted\n", file2.recordNumber,
-                       file2.personName.c_str());
+      for (std::size_t k = 0; k < file2.record().lineCount(); ++k) {
+        if (contains(file2.record().line(k), "1 NAME")) {
+          report.print("\n%" PRIu64 " - %-35s - deleted\n", file2.record().number(),
+                       file2.record().personName().c_str());
         }
       }
       load(file2);
     } else {
-      if (!file1.personName.empty()) {
-        report.print("\n%" PRIu64 " - %-35s - inserted in empty slot\n", file1.recordNumber,
-                     file1.personName.c_str());
+      if (!file1.record().personName().empty()) {
+        report.print("\n%" PRIu64 " - %-35s - inserted in empty slot\n", file1.record().number(),
+                     file1.record().personName().c_str());
       } else {
-        report.print("\n%" PRIu64 " - new family inserted in empty slot\n", file1.recordNumber);
+        report.print("\n%" PRIu64 " - new family inserted in empty slot\n", file1.record().number());
       }
-      writeStyledRecord(file1, style, numbering, newRecords, &report);
+      writeNew();
       load(file1);
     }
   }

@@ -9,7 +9,8 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+class GedFileSlot;
+class Record;
 
 /// What the comparison keeps from one run to the next: the destination style, the REFN
 /// answer and the numbering.
@@ -37,7 +38,7 @@ struct ChangedRange {
 /// Compares two paired records line by line. With `ignoreRefnLines` a REFN line on either
 /// side is passed over; a link to a family numbered `firstNewFamily` or above always counts
 /// as a change.
-ChangedRange compareLoadedPair(const GedFileSlot& file1, const GedFileSlot& file2,
+ChangedRange compareLoadedPair(const Record& file1, const Record& file2,
                                bool ignoreRefnLines, RecordNumber firstNewFamily);
 
 }  // namespace tolven

@@ -7,7 +7,7 @@
 #include "base/output_file.h"
 #include "base/text.h"
 #include "engine/fields.h"
-#include "engine/slot.h"
+#include "engine/record.h"
 
 namespace tolven {
 
@@ -43,17 +43,16 @@ void writeLeftAligned(OutputFile& report, std::string_view text, std::size_t wid
 }
 
 // "1 FAMS @F12@" becomes "1 FAMS  F12"; links to records that file 2 lacks get their marker.
-// The lines that change are copied into their cells.
-void shortenAndMarkLinks(GedFileSlot& slot, const NewNumbering& numbering,
+void shortenAndMarkLinks(EditableRecord& lines, const NewNumbering& numbering,
                          const MissingNumbers& missing) {
-  for (std::size_t k = 1; k < slot.lineCount; ++k) {
-    if (charAt(slot.line(k), 7) == '@') {
-      std::string& cell = slot.cells[k];
+  for (std::size_t k = 1; k < lines.lineCount(); ++k) {
+    if (charAt(lines.line(k), 7) == '@') {
+      std::string& cell = lines.edit(k);
       cell[7] = ' ';
       const std::size_t at = cell.find('@');
       if (at != std::string::npos) cell.resize(at);
     }
-    const std::string_view line = slot.line(k);
+    const std::string_view line = lines.line(k);
     std::string_view marker;
     if (line.starts_with("1 FAM")) {
       const RecordNumber n = linkNumber(line);
@@ -66,18 +65,18 @@ void shortenAndMarkLinks(GedFileSlot& slot, const NewNumbering& numbering,
         marker = charAt(line, 2) == 'C' ? kNewChildMarker : kNewSpouseMarker;
       }
     }
-    if (!marker.empty()) slot.cells[k] += marker;
+    if (!marker.empty()) lines.edit(k) += marker;
   }
 }
 
 // One output line per GEDCOM line from `start` on, or per event with its date and place.
-void writeListing(const GedFileSlot& slot, std::size_t start, int first, int last,
+void writeListing(const EditableRecord& lines, std::size_t start, int first, int last,
                   OutputFile& report) {
   auto inRange = [&](std::size_t k) {
     return static_cast<long>(k) >= first && static_cast<long>(k) <= last;
   };
-  for (std::size_t k = start; k < slot.lineCount; ++k) {
-    const std::string_view line = slot.line(k);
+  for (std::size_t k = start; k < lines.lineCount(); ++k) {
+    const std::string_view line = lines.line(k);
     char mark = inRange(k) ? '*' : ' ';
     // The texts are printed with their lengths (and stop at a NUL byte, as a C text does).
     const std::string_view text = fromChar(line, 3);
@@ -89,8 +88,8 @@ void writeListing(const GedFileSlot& slot, std::size_t start, int first, int las
       continue;
     }
     // Only lines of the record are looked at: the cells after its end hold old lines.
-    const std::string_view next = slot.line(k + 1);
-    const std::string_view after = slot.line(k + 2);
+    const std::string_view next = lines.line(k + 1);
+    const std::string_view after = lines.line(k + 2);
     const bool withPlace = after.starts_with('2');
     if (inRange(k + 1) || (withPlace && inRange(k + 2))) mark = '*';
     const std::string_view date = fromChar(next, 8);
@@ -119,39 +118,38 @@ MissingNumbers::MissingNumbers(const NewNumbering& numbering)
   std::sort(families_.begin(), families_.end());
 }
 
-void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumbering& numbering,
+void reportDifferences(const Record& file1, const Record& file2, const NewNumbering& numbering,
                        int first, int last, OutputFile& report) {
   reportDifferences(file1, file2, numbering, MissingNumbers(numbering), first, last, report);
 }
 
-void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumbering& numbering,
+void reportDifferences(const Record& file1, const Record& file2, const NewNumbering& numbering,
                        const MissingNumbers& missing, int first, int last, OutputFile& report) {
   report.write("\n");
   const bool individual = charAt(file1.line(0), 3) == 'I';
-  shortenAndMarkLinks(file1, numbering, missing);
+  EditableRecord lines(file1);
+  shortenAndMarkLinks(lines, numbering, missing);
 
   std::size_t start;
   if (individual) {
     const char head[] = {first == 1 || first == 2 ? '*' : ' ', ' ', ' '};
     report.write(std::string_view(head, sizeof head));
-    writeLeftAligned(report, file1.recordId, 5);
+    writeLeftAligned(report, file1.id(), 5);
     report.write(" ");
-    writeLeftAligned(report, file1.personName, 30);
+    writeLeftAligned(report, file1.personName(), 30);
     report.write(" ");
-    report.write(printedPart(fromChar(file1.line(2), 3)));
+    report.write(printedPart(fromChar(lines.line(2), 3)));
     report.write("  ");
     if (first == 1) {
-      if (::strcasecmp(file1.personName.c_str(), file2.personName.c_str()) == 0) {
+      if (::strcasecmp(file1.personName().c_str(), file2.personName().c_str()) == 0) {
         report.write("  << CAPITALIZATION\n");
       } else if (last == 1) {
         report.write("  << NEW SPELLING\n");
       } else {
         report.write("  << DIFFERENT PERSON?\n");
       }
-      RecordValues unused;
-      extractFields(file2, false, unused);
       report.print("----- WAS   %s      %s\n", std::string(fromChar(file2.line(1), 8)).c_str(),
-                   file2.birthDate.c_str());
+                   extractFields(file2, false).birthDate.c_str());
     } else {
       report.print("    (first %d - last %d)\n", first + 1, last + 1);
     }
@@ -159,16 +157,16 @@ void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumberin
     start = 3;
   } else {
     const char mark = first < 3 ? '*' : ' ';
-    report.print("%c  %-5s  %s   ", mark, file1.recordId.c_str(),
-                 std::string(fromChar(file1.line(1), 3)).c_str());
+    report.print("%c  %-5s  %s   ", mark, file1.id().c_str(),
+                 std::string(fromChar(lines.line(1), 3)).c_str());
     start = 2;
-    if (charAt(file1.line(2), 2) == 'W') {
-      report.print("%s", std::string(fromChar(file1.line(2), 3)).c_str());
+    if (charAt(lines.line(2), 2) == 'W') {
+      report.print("%s", std::string(fromChar(lines.line(2), 3)).c_str());
       start = 3;
     }
     report.write("\n");
   }
-  writeListing(file1, start, first, last, report);
+  writeListing(lines, start, first, last, report);
 }
 
 }  // namespace tolven

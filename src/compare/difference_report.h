@@ -8,8 +8,8 @@
 
 namespace tolven {
 
-struct GedFileSlot;
 class OutputFile;
+class Record;
 
 /// The numbers of a numbering's lists of skipped numbers, sorted for quick look-ups: made
 /// once for a walk that reports many records (the lists hold up to 998 numbers each).
@@ -30,12 +30,12 @@ class MissingNumbers {
 
 /// Writes one difference block for a paired record to `report`: the record of file 1 in
 /// compact form, "*" in front of the lines from `first` to `last` (cell positions), links to
-/// the records that `numbering` counts as new marked. Shortens and marks file 1's link lines
-/// in place; a changed name is shown with file 2's name and birth date.
-void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumbering& numbering,
+/// the records that `numbering` counts as new marked, shortened ("1 FAMS  F12"); a changed
+/// name is shown with file 2's name and birth date.
+void reportDifferences(const Record& file1, const Record& file2, const NewNumbering& numbering,
                        int first, int last, OutputFile& report);
 /// The same, with the numbering's lists looked up in `missing` (made from `numbering`).
-void reportDifferences(GedFileSlot& file1, GedFileSlot& file2, const NewNumbering& numbering,
+void reportDifferences(const Record& file1, const Record& file2, const NewNumbering& numbering,
                        const MissingNumbers& missing, int first, int last, OutputFile& report);
 
 }  // namespace tolven

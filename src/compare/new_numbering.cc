@@ -46,7 +46,7 @@ int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering
   // Only the first lines of records matter: the reader passes over the others.
   for (;;) {
     if (checkAbort(console)) return 1;
-    const std::string_view line = file2.currentLine;
+    const std::string_view line = file2.currentLine();
     if (charAt(line, 2) == '@') {
       const RecordNumber number = readDigits(fromChar(line, 5));
       // Only "I" and "F" records are numbered here; sources, notes and the like are not.

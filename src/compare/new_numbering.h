@@ -6,7 +6,7 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+class GedFileSlot;
 
 /// Scans file 2 line by line for the first individual and family numbers it has not used and
 /// for the numbers it skips, into `numbering`. Returns 0 when they were found (file 2 is

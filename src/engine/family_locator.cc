@@ -13,28 +13,21 @@ namespace tolven {
 
 namespace {
 
-void startList(GedFileSlot& familyList) {
-  RecordBuffer& buffer = familyList.cells;
-  for (std::size_t k = 0; k < buffer.cells.size(); ++k) buffer.setText(k, {});
-  familyList.lineCount = 0;
-}
-
 // Adds the head line and the member lines of the family record loaded in `slot`.
-void addFamily(const GedFileSlot& slot, GedFileSlot& familyList) {
-  std::string head = strFormat("%-9s", slot.recordId.c_str());
-  const std::size_t headIndex = familyList.lineCount;
-  addFamilyListLine(familyList, std::move(head));
+void addFamily(const Record& family, FamilyList& familyList) {
+  const std::size_t headIndex = familyList.size();
+  familyList.push_back(strFormat("%-9s", family.id().c_str()));
 
   std::string marriage;
   bool marriageShown = false;
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    const std::string_view cell = slot.line(k);
+  for (std::size_t k = 0; k < family.lineCount(); ++k) {
+    const std::string_view cell = family.line(k);
     if (contains(cell, "1 HUSB")) {
-      addFamilyListLine(familyList, "H " + std::string(fromChar(cell, 9)));
+      familyList.push_back("H " + std::string(fromChar(cell, 9)));
     } else if (contains(cell, "1 WIFE")) {
-      addFamilyListLine(familyList, "W " + std::string(fromChar(cell, 9)));
+      familyList.push_back("W " + std::string(fromChar(cell, 9)));
     } else if (contains(cell, "1 CHIL")) {
-      addFamilyListLine(familyList, "C " + std::string(fromChar(cell, 9)));
+      familyList.push_back("C " + std::string(fromChar(cell, 9)));
     }
     if (!contains(cell, "1 MARR")) continue;
     // The date and the place stand directly under the marriage line, the date first. Only the
@@ -42,12 +35,12 @@ void addFamily(const GedFileSlot& slot, GedFileSlot& familyList) {
     // event list the preferred one first.
     std::size_t at = k;
     std::string found;
-    if (contains(slot.line(at + 1), "2 DATE")) {
-      found = strFormat("%-26s", std::string(fromChar(slot.line(at + 1), 8)).c_str());
+    if (contains(family.line(at + 1), "2 DATE")) {
+      found = strFormat("%-26s", std::string(fromChar(family.line(at + 1), 8)).c_str());
       ++at;
     }
-    if (contains(slot.line(at + 1), "2 PLAC")) {
-      found += fromChar(slot.line(at + 1), 8);
+    if (contains(family.line(at + 1), "2 PLAC")) {
+      found += fromChar(family.line(at + 1), 8);
       ++at;
     }
     k = at;
@@ -56,30 +49,17 @@ void addFamily(const GedFileSlot& slot, GedFileSlot& familyList) {
       marriageShown = true;
     }
   }
-  familyList.cells[headIndex] += marriage;
+  familyList[headIndex] += marriage;
 }
 
 }  // namespace
 
-void addFamilyListLine(GedFileSlot& familyList, std::string line) {
-  RecordBuffer& buffer = familyList.cells;
-  const std::size_t k = familyList.lineCount;
-  // One empty cell always follows the last line of the list.
-  if (buffer.cells.size() < k + 2) {
-    buffer.resize(k + 2);
-    buffer.lineCells = buffer.cells.size() - 1;
-  }
-  buffer[k] = std::move(line);
-  buffer[k + 1].clear();
-  familyList.lineCount = k + 1;
-}
-
-bool locateFamily(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
+bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList,
                   FamilySearch& search, std::string_view familyId, bool startNewList,
                   bool noteLinesRead) {
   const std::string key = "@" + std::string(familyId) + "@";
   if (startNewList) {
-    startList(familyList);
+    familyList.clear();
     search.lastFamilyNumber = 0;
   }
   if (familyId.empty()) return true;
@@ -93,12 +73,9 @@ bool locateFamily(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
   for (;;) {
     const bool atEnd = loadRecord(console, slot, noteLinesRead);
     if (checkAbort(console)) {
-      // Whoever walks this slot stops here.
-      slot.atEndMark = true;
-      slot.recordNumber = std::numeric_limits<RecordNumber>::max();
       return false;
     }
-    if (contains(slot.line(0), key)) break;
+    if (contains(slot.record().line(0), key)) break;
     if (atEnd && checkReadError(console, slot)) return false;
     if (atEnd) {
       // A file whose families are not in number order may hold this one behind the place
@@ -112,7 +89,7 @@ bool locateFamily(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
       return false;
     }
   }
-  addFamily(slot, familyList);
+  addFamily(slot.record(), familyList);
   return true;
 }
 

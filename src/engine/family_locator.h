@@ -1,14 +1,19 @@
 // The family locator: finds a family's record in a working file and adds a summary of it to
-// the family display list, which lives in the cells of the work slot.
+// a family display list.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/slot.h"
 
 namespace tolven {
 
 class Console;
+
+/// The lines of a family display list: for each family a head line, then one line per member.
+using FamilyList = std::vector<std::string>;
 
 /// What the locator keeps from one call to the next while one display collects its families.
 struct FamilySearch {
@@ -17,11 +22,10 @@ struct FamilySearch {
 };
 
 /// Looks for the family record whose level-0 line holds "@familyId@" in `slot` and adds its
-/// lines to the family display list in the cells of `familyList` (its `lineCount` is the
-/// number of list lines in use): a head line with the family's identifier in 9 columns, the
+/// lines to `familyList`: a head line with the family's identifier in 9 columns, the
 /// marriage date in 26 columns and the marriage place, then "H ", "W " or "C " and the member
 /// line's text after "1 HUSB @" (and so on) for each husband, wife and child, in the order of
-/// the record. The list has no fixed length.
+/// the record.
 ///
 /// `startNewList` empties the list first. The search goes on forward from where the slot
 /// stands, so families asked for in ascending number order cost one pass over the file; it
@@ -29,13 +33,10 @@ struct FamilySearch {
 /// and when a forward search reaches the end without finding the family.
 ///
 /// Returns true when the family was added, and at once for an empty `familyId`; false when
-/// it is not in the file (after "@F12@ - not found") or when ESC was pressed (the slot is then
-/// left at its end mark, so that a walk over it ends).
-bool locateFamily(Console& console, GedFileSlot& slot, GedFileSlot& familyList,
+/// it is not in the file (after "@F12@ - not found") or when ESC was pressed; the caller's walk
+/// ends then.
+bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList,
                   FamilySearch& search, std::string_view familyId, bool startNewList,
                   bool noteLinesRead);
-
-/// Appends `line` to the family display list, making room for it when the cells are full.
-void addFamilyListLine(GedFileSlot& familyList, std::string line);
 
 }  // namespace tolven

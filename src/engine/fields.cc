@@ -7,7 +7,7 @@
 
 #include "base/help.h"
 #include "base/text.h"
-#include "engine/slot.h"
+#include "engine/record.h"
 
 namespace tolven {
 
@@ -75,30 +75,18 @@ std::string_view lastWordOfPlace(std::string_view line) {
   return line.substr(start, end - start);
 }
 
-// Cuts a place line in its cell after its first word, upper-cased: for a line that begins
-// "2 PLAC" that is its level, "2". The cell gets the text at once, without the line's copy
-// that writing access through the cell would make first.
-void cutPlaceLine(RecordBuffer& cells, std::size_t k) {
-  std::string& cell = cells.cells[k];
-  cell.clear();
-  cell.push_back('2');
-  cells.refs[k] = RecordBuffer::LineRef{};
-  cells.plain = false;
-}
-
 // True when `line` is exactly the literal `text` (compared in place, its length known).
 template <std::size_t N>
 bool isExactly(std::string_view line, const char (&text)[N]) {
   return line.size() == N - 1 && std::memcmp(line.data(), text, N - 1) == 0;
 }
 
-// The date that an event line introduces: the birth, death or marriage date of the slot, or
-// none.
-std::string* eventDate(GedFileSlot& slot, std::string_view line) {
+// The date that an event line introduces: the birth, death or marriage date, or none.
+std::string* eventDate(RecordValues& values, std::string_view line) {
   std::string* date = nullptr;
-  if (isExactly(line, "1 BIRT")) date = &slot.birthDate;
-  if (isExactly(line, "1 DEAT")) date = &slot.deathDate;
-  if (isExactly(line, "1 MARR")) date = &slot.marriageDate;
+  if (isExactly(line, "1 BIRT")) date = &values.birthDate;
+  if (isExactly(line, "1 DEAT")) date = &values.deathDate;
+  if (isExactly(line, "1 MARR")) date = &values.marriageDate;
   return date;
 }
 
@@ -153,40 +141,30 @@ std::uint64_t linkNumber(std::string_view line) {
   return line.size() > 28 ? readDigits(fromChar(line, 10)) : n;
 }
 
-void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
-  values.birthYear = values.deathYear = values.marriageYear = 0;
-  slot.birthDate.clear();
-  slot.deathDate.clear();
-  slot.marriageDate.clear();
-  if (withPlaces) values.stateCodes.clear();
-
-  // An event line is exactly "1 BIRT", "1 DEAT" or "1 MARR"; a place line begins "2 PLAC". With
-  // places, one walk looks at both: a place line is cut only when the walk reaches it, after the
-  // line before it has been looked at together with its successor.
+RecordValues extractFields(const Record& record, bool withPlaces) {
+  RecordValues values;
+  // An event line is exactly "1 BIRT", "1 DEAT" or "1 MARR"; a place line begins "2 PLAC".
   if (!withPlaces) {
-    for (std::size_t k = 0; k < slot.lineCount; ++k) {
-      const std::string_view line = slot.line(k);
-      std::string* date = line.size() == 6 ? eventDate(slot, line) : nullptr;
-      if (date != nullptr) takeDate(*date, slot.line(k + 1));
+    for (std::size_t k = 0; k < record.lineCount(); ++k) {
+      const std::string_view line = record.line(k);
+      std::string* date = line.size() == 6 ? eventDate(values, line) : nullptr;
+      if (date != nullptr) takeDate(*date, record.line(k + 1));
     }
-    return;
+    return values;
   }
   std::string code;
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    const std::string_view line = slot.line(k);
+  for (std::size_t k = 0; k < record.lineCount(); ++k) {
+    const std::string_view line = record.line(k);
     if (line.size() == 6) {
-      std::string* date = eventDate(slot, line);
+      std::string* date = eventDate(values, line);
       if (date != nullptr) {
-        takeDate(*date, slot.line(k + 1));
+        takeDate(*date, record.line(k + 1));
         continue;
       }
     }
     if (line.size() < 6 || std::memcmp(line.data(), "2 PLAC", 6) != 0) continue;
-    // The line is looked at before its cell is cut.
-    const bool named = values.stateCodes.size() <= 21 && isStateCode(lastWordOfPlace(line), code) &&
-                       !contains(values.stateCodes, code);
-    cutPlaceLine(slot.cells, k);
-    if (named) {
+    if (values.stateCodes.size() <= 21 && isStateCode(lastWordOfPlace(line), code) &&
+        !contains(values.stateCodes, code)) {
       values.stateCodes += '>';
       values.stateCodes += code;
     }
@@ -197,14 +175,25 @@ void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values) {
     int& year;
   };
   for (DateYear d :
-       {DateYear{slot.birthDate, values.birthYear}, DateYear{slot.deathDate, values.deathYear},
-        DateYear{slot.marriageDate, values.marriageYear}}) {
+       {DateYear{values.birthDate, values.birthYear}, DateYear{values.deathDate, values.deathYear},
+        DateYear{values.marriageDate, values.marriageYear}}) {
     // A double year such as 1779/80 counts as its later year: 1780.
     const std::size_t slash = d.date.find('/');
     if (slash != std::string::npos && slash >= 2) d.date.erase(slash - 2, 3);
     const std::size_t length = trimTrailing(d.date);
     d.year = yearOf(d.date, length);
   }
+  return values;
+}
+
+std::string_view birthDateOf(const Record& record, TextFinder& births) {
+  std::string_view date;
+  record.forEachLineStartingWith(births, [&](std::size_t k) {
+    if (record.line(k).size() != 6) return;
+    const std::string_view next = record.line(k + 1);
+    if (contains(next, "2 DATE ")) date = fromChar(next, 8);
+  });
+  return date;
 }
 
 }  // namespace tolven

@@ -7,22 +7,36 @@
 
 namespace tolven {
 
-struct GedFileSlot;
+class Record;
+class TextFinder;
 
-/// The values that field extraction fills for the record just looked at. One instance serves
-/// every slot: each extraction sets the years anew.
+/// What field extraction finds in a record.
 struct RecordValues {
-  int birthYear = 0;  ///< 0 no date, 1 a date without a usable year, else the year
+  /// The texts after "2 DATE " on the lines right after "1 BIRT", "1 DEAT" and "1 MARR" (a
+  /// later event of a kind replaces an earlier one); empty when there is none. Extracted with
+  /// places, each is prepared for its year: a double year such as 1779/80 made its later
+  /// year, trailing blanks removed, and a missing date a single blank.
+  std::string birthDate;
+  std::string deathDate;
+  std::string marriageDate;
+  /// Set only by an extraction with places: 0 no date, 1 a date without a usable year, else
+  /// the year (1400 or later).
+  int birthYear = 0;
   int deathYear = 0;
   int marriageYear = 0;
-  std::string stateCodes;  ///< ">MA>NY": the US states named by the record's places
+  /// Set only by an extraction with places: ">MA>NY", the US states named as the last word of
+  /// the record's "2 PLAC" lines, in the order found, at most eight.
+  std::string stateCodes;
 };
 
-/// Fills the slot's birth, death and marriage dates from the lines right after "1 BIRT",
-/// "1 DEAT" and "1 MARR", and sets the years of `values` to 0. With places it also sets the
-/// years and the state codes, and cuts every "2 PLAC" line of the record to "2" in the
-/// process.
-void extractFields(GedFileSlot& slot, bool withPlaces, RecordValues& values);
+/// The dates of the record and, with places, the years and the state codes.
+RecordValues extractFields(const Record& record, bool withPlaces);
+
+/// The birth date of the record as extractFields without places gives it, as a view into the
+/// record's lines (valid while the record is loaded). `births` is a finder of "1 BIRT", kept
+/// by the caller from record to record: where the record's lines stand in the reader's buffer
+/// as the file holds them, the birth lines are found in its bytes, once for many records.
+std::string_view birthDateOf(const Record& record, TextFinder& births);
 
 /// Removes trailing blanks and line ends; an empty result becomes one blank. Returns the new
 /// length, at least 1.

@@ -1,5 +1,6 @@
 #include "engine/loader.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <limits>
 
@@ -10,58 +11,166 @@
 
 namespace tolven {
 
-namespace {
+// Loads one record. The rules of the loader are in one place, roleOf: what a line read after
+// the record's first line does to the record. The record's lines stay in the reader's buffer
+// from its first line on while it is loaded; the lines that the rules leave alone are taken
+// in runs straight from the buffer (takeRun), and every other line is read one at a time
+// (readNext).
+class RecordLoader {
+ public:
+  RecordLoader(Console& console, GedFileSlot& slot, bool noteLinesRead)
+      : console_(console),
+        slot_(slot),
+        stream_(slot.stream_),
+        record_(slot.record_),
+        skipNotes_(!noteLinesRead) {}
 
-void putEndMark(GedFileSlot& slot) {
-  slot.currentLine = kEndMarkLine;
-  slot.currentIsEndMark = true;
-  slot.currentInBuffer = false;
-}
+  bool load();
 
-// Keeps the record's bytes held so far small: when they fill half of the reader's buffer,
-// the lines loaded so far are copied into their cells and the hold moves on to the next line.
-// A record far longer than the buffer (or a long note that is left out) thus never makes the
-// buffer grow.
-inline void limitHold(GedFileSlot& slot) {
-  LineSource& stream = slot.stream;
-  if (stream.heldBytes() <= stream.capacity() / 2) [[likely]]
+ private:
+  /// What a line read after a record's first line does.
+  enum class Role {
+    kLine,     ///< one of the record's lines
+    kNote,     ///< a level-1 note that is left out, with its continuation lines
+    kTrailer,  ///< the trailer "0 TRLR", or an empty line: the end mark stands in for it
+    kNext,     ///< the first line of the next record (its third character is "@")
+  };
+  Role roleOf(std::string_view line) const {
+    if (skipNotes_ && line.starts_with("1 NOTE ")) return Role::kNote;
+    if (line.empty() || line == "0 TRLR") return Role::kTrailer;
+    if (charAt(line, 2) == '@') return Role::kNext;
+    return Role::kLine;
+  }
+  /// A line with " REFN " gives the record's refn (looked for on every line read but the one
+  /// that ends a run of left-out notes).
+  void takeRefn(std::string_view line) { record_.refn_.assign(fromChar(line, 8)); }
+
+  /// Puts the current line into line i of the record.
+  void storeLine(std::size_t i);
+  /// Takes the lines after line i that are the record's own and stand in the buffer as the
+  /// file holds them, straight from the buffer; so too the next record's first line when it
+  /// stands there that way (then true). Leaves i at the last line taken.
+  bool takeRun(std::size_t& i);
+  /// Reads the next line; a file that ends without its trailer ends as if the trailer stood
+  /// there, and so does a file whose reading fails (said at once, and left on the slot).
+  void readNext();
+  /// True when the current line contains " REFN ".
+  bool currentHasRefn();
+  /// Keeps the record's bytes held so far small (see loader.cc).
+  void limitHold();
+  [[noreturn]] void tooLong() const;
+  void finish();
+
+  Console& console_;
+  GedFileSlot& slot_;
+  LineSource& stream_;
+  Record& record_;
+  const bool skipNotes_;
+};
+
+// When the record's bytes held so far fill half of the reader's buffer, the lines loaded so
+// far become texts of their own and the hold moves on to the next line. A record far longer
+// than the buffer (or a long note that is left out) thus never makes the buffer grow.
+void RecordLoader::limitHold() {
+  if (stream_.heldBytes() <= stream_.capacity() / 2) [[likely]]
     return;
-  slot.cells.ownAll(slot.lineCount);
-  slot.cells.viewsLive = true;
-  stream.hold(stream.offset());
+  record_.ownAll();
+  record_.viewsLive_ = true;
+  stream_.hold(stream_.offset());
 }
 
-// Reads the next line; a file that ends without its trailer ends as if the trailer stood there,
-// and so does a file whose reading fails (said at once, and left on the slot). The lines read
-// stay in the reader's buffer.
-void readNext(Console& console, GedFileSlot& slot) {
-  limitHold(slot);
-  readRecordLine(slot);
-  if (slot.lastReadDelivered) return;
-  checkReadError(console, slot);
-  putEndMark(slot);
+void RecordLoader::readNext() {
+  limitHold();
+  slot_.readRecordLine();
+  if (slot_.lastReadDelivered_) return;
+  checkReadError(console_, slot_);
+  slot_.putEndMark();
 }
 
-// True when the line read last contains " REFN ": looked for in the reader's buffer for a line
-// that stands there as the file holds it, once for many lines.
-bool hasRefn(GedFileSlot& slot) {
-  if (slot.currentInBuffer && !slot.currentChanged) {
-    const std::uint64_t from = slot.currentViewOffset;
-    return slot.stream.occursWithin(slot.refnFinder, from, from + slot.currentLine.size());
+bool RecordLoader::currentHasRefn() {
+  // Looked for in the reader's buffer for a line that stands there as the file holds it, once
+  // for many lines.
+  if (slot_.currentInBuffer_ && !slot_.currentChanged_) {
+    const std::uint64_t from = slot_.currentViewOffset_;
+    return stream_.occursWithin(slot_.refnFinder_, from, from + slot_.currentLine_.size());
   }
-  return contains(slot.currentLine, " REFN ");
+  return contains(slot_.currentLine_, " REFN ");
 }
 
-// Puts the line read last into cell i: as a place in the reader's buffer, or as a copy.
-void storeLine(GedFileSlot& slot, std::size_t i) {
-  RecordBuffer& cells = slot.cells;
-  if (slot.currentInBuffer) {
-    cells.refs[i] = RecordBuffer::LineRef{
-        slot.currentViewOffset, static_cast<std::uint32_t>(slot.currentLine.size()),
-        slot.currentChanged ? RecordBuffer::kChanged : std::uint8_t{0}};
+void RecordLoader::storeLine(std::size_t i) {
+  if (slot_.currentInBuffer_) {
+    record_.refs_[i] = Record::LineRef{
+        slot_.currentViewOffset_, static_cast<std::uint32_t>(slot_.currentLine_.size()),
+        slot_.currentChanged_ ? Record::kChanged : std::uint8_t{0}};
   } else {
-    cells.setText(i, slot.currentLine);
+    record_.setLine(i, slot_.currentLine_);
   }
+  if (record_.refs_[i].flags != 0) record_.plain_ = false;
+  record_.count_ = i + 1;
+}
+
+bool RecordLoader::takeRun(std::size_t& i) {
+  constexpr auto kMax = static_cast<std::size_t>(kMaxRecordLines);
+  const std::size_t half = stream_.capacity() / 2;
+  if (i + 1 >= kMax || stream_.heldBytes() > half) return false;
+  // The places up to which a line may begin without the hold growing past half the buffer,
+  // and where the next " REFN " begins.
+  const std::uint64_t holdLimit = stream_.offset() - stream_.heldBytes() + half;
+  const std::size_t refnSize = slot_.refnFinder_.text().size();
+  std::uint64_t refnAt =
+      slot_.findRefn ? stream_.nextOccurrence(slot_.refnFinder_, stream_.offset()) : UINT64_MAX;
+  // A line is taken here when it stands in the buffer as the file holds it; one whose
+  // " REFN " begins in bytes that are not the line's is left to readNext.
+  const auto takable = [&](std::span<char> raw, std::uint64_t at, bool& refnHere) {
+    if (at > holdLimit || !GedFileSlot::plainLine(raw)) return false;
+    refnHere = refnAt < at + raw.size();
+    return !refnHere || (refnAt >= at && refnAt + refnSize <= at + raw.size());
+  };
+  Record::LineRef* out = record_.refs_.data() + i + 1;
+  std::size_t room = kMax - 1 - i;
+  std::size_t taken = stream_.takeWhile([&](std::span<char> raw, std::uint64_t at) {
+    bool refnHere = false;
+    if (room == 0 || !takable(raw, at, refnHere)) return false;
+    const std::string_view line(raw.data(), raw.size());
+    if (roleOf(line) != Role::kLine) return false;
+    *out++ = Record::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
+    --room;
+    if (refnHere) {
+      takeRefn(line);
+      refnAt = stream_.nextOccurrence(slot_.refnFinder_, at + line.size());
+    }
+    return true;
+  });
+  slot_.lineNumber_ += taken;
+  i += taken;
+  record_.count_ = i + 1;
+
+  // The line that ended the run, when it is the next record's first line.
+  LineSource::Peek peek;
+  bool refnHere = false;
+  if (!stream_.peekLine(peek) || !takable(peek.line, peek.offset, refnHere)) return false;
+  const std::string_view line(peek.line.data(), peek.line.size());
+  if (roleOf(line) != Role::kNext) return false;
+  stream_.take(peek);
+  ++slot_.lineNumber_;
+  if (refnHere) takeRefn(line);
+  slot_.currentLineOffset_ = peek.offset;
+  slot_.lastReadDelivered_ = true;
+  slot_.currentIsEndMark_ = false;
+  slot_.currentInBuffer_ = true;
+  slot_.currentChanged_ = false;
+  slot_.currentViewOffset_ = peek.offset;
+  slot_.currentLine_ = line;
+  return true;
+}
+
+void RecordLoader::tooLong() const {
+  console_.say("File %s - more than %d lines\n", slot_.displayName.c_str(), kMaxRecordLines);
+  for (std::size_t k = 0; k < 20; ++k) {
+    const std::string_view line = record_.line(k);
+    console_.say("%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+  endProgram(1);
 }
 
 // The number of a record identifier such as "I123": read as readNumber reads it, at once for
@@ -77,135 +186,57 @@ RecordNumber recordNumberOf(std::string_view id) {
   return n;
 }
 
-[[noreturn]] void recordTooLong(Console& console, const GedFileSlot& slot) {
-  console.say("File %s - more than %d lines\n", slot.displayName.c_str(), kMaxRecordLines);
-  for (std::size_t k = 0; k < 20; ++k) {
-    const std::string_view line = slot.line(k);
-    console.say("%.*s\n", static_cast<int>(line.size()), line.data());
-  }
-  endProgram(1);
-}
-
-}  // namespace
-
-bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
-  slot.refn.clear();
-  slot.personName.clear();
-  slot.birthDate.clear();
-  slot.deathDate.clear();
-  slot.marriageDate.clear();
-
-  // The record's bytes stay in the reader's buffer from its first line on while it is loaded.
-  LineSource& stream = slot.stream;
-  stream.hold(slot.currentInBuffer ? slot.currentViewOffset : stream.offset());
-  RecordBuffer& cells = slot.cells;
-  cells.viewsLive = true;
-  cells.plain = true;
-  for (std::size_t i = 0;; ++i) {
-    if (i == static_cast<std::size_t>(kMaxRecordLines)) recordTooLong(console, slot);
-    storeLine(slot, i);
-    if (cells.refs[i].flags != 0) cells.plain = false;
-    if (i == 0) slot.atEndMark = slot.currentIsEndMark;
-    slot.lineCount = i + 1;
-
-    // The lines that need nothing but their cell are taken at once, as they stand in the
-    // buffer, and so are the lines with " REFN " and the next record's first line; a line
-    // that the checks below are for is read by readNext.
-    const std::size_t half = stream.capacity() / 2;
-    if (i + 1 < static_cast<std::size_t>(kMaxRecordLines) && stream.heldBytes() <= half) {
-      // The places up to which a line may begin without the hold growing past half the
-      // buffer, and where the next " REFN " begins.
-      const std::uint64_t holdLimit = stream.offset() - stream.heldBytes() + half;
-      std::uint64_t refnAt =
-          slot.findRefn ? stream.nextOccurrence(slot.refnFinder, stream.offset()) : UINT64_MAX;
-      const std::size_t refnSize = slot.refnFinder.text().size();
-      bool headTaken = false;
-      for (;;) {
-        // A run of lines that need nothing but their cell, in a loop without calls.
-        RecordBuffer::LineRef* out = cells.refs.data() + i + 1;
-        std::size_t room = static_cast<std::size_t>(kMaxRecordLines) - 1 - i;
-        const std::size_t taken = stream.takeWhile([&](std::span<char> raw, std::uint64_t at) {
-          if (room == 0 || at > holdLimit || raw.size() < 3 || raw[2] == '@' ||
-              refnAt < at + raw.size() || !plainLine(raw)) {
-            return false;
-          }
-          const std::string_view line(raw.data(), raw.size());
-          if (line[0] == '0' && line == "0 TRLR") return false;
-          if (!noteLinesRead && line.starts_with("1 NOTE ")) return false;
-          *out++ = RecordBuffer::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
-          --room;
-          return true;
-        });
-        slot.lineNumber += taken;
-        i += taken;
-        slot.lineCount = i + 1;
-
-        // The line that ended the run, when it is a line with " REFN " or the next record's
-        // first line and stands in the buffer as the file holds it.
-        LineSource::Peek peek;
-        if (i + 1 >= static_cast<std::size_t>(kMaxRecordLines) || !stream.peekLine(peek) ||
-            peek.offset > holdLimit || peek.line.size() < 3 || !plainLine(peek.line)) {
-          break;
-        }
-        const std::string_view line(peek.line.data(), peek.line.size());
-        const std::uint64_t at = peek.offset;
-        const bool refnHere = refnAt < at + line.size();
-        // " REFN " that begins in bytes that are not the line's is left to readNext.
-        if (refnHere && (refnAt < at || refnAt + refnSize > at + line.size())) break;
-        if (line[2] == '@') {
-          stream.take(peek);
-          ++slot.lineNumber;
-          if (refnHere) slot.refn.assign(fromChar(line, 8));
-          slot.currentLineOffset = at;
-          slot.lastReadDelivered = true;
-          slot.currentIsEndMark = false;
-          slot.currentInBuffer = true;
-          slot.currentChanged = false;
-          slot.currentViewOffset = at;
-          slot.currentLine = line;
-          headTaken = true;
-          break;
-        }
-        if (!refnHere || (!noteLinesRead && line.starts_with("1 NOTE "))) break;
-        stream.take(peek);
-        ++slot.lineNumber;
-        ++i;
-        cells.refs[i] = RecordBuffer::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
-        slot.lineCount = i + 1;
-        slot.refn.assign(fromChar(line, 8));
-        refnAt = stream.nextOccurrence(slot.refnFinder, at + line.size());
-      }
-      if (headTaken) break;
-    }
-
-    readNext(console, slot);
-    if (slot.findRefn && hasRefn(slot)) slot.refn.assign(fromChar(slot.currentLine, 8));
-    // Level-1 notes and their continuation lines are left out when NOTE lines are ignored.
-    while (!noteLinesRead && slot.currentLine.starts_with("1 NOTE ")) {
-      do {
-        readNext(console, slot);
-      } while (contains(slot.currentLine, " CONT "));
-    }
-    if (slot.currentLine.empty()) {
-      console.say("Unexpected Null line at line %" PRIu64 " in File %s\n", slot.lineNumber,
-                  slot.displayName.c_str());
-    }
-    if (slot.currentLine.empty() || slot.currentLine == "0 TRLR") putEndMark(slot);
-    if (charAt(slot.currentLine, 2) == '@') break;
-  }
-  cells.cells[slot.lineCount].clear();
-  cells.refs[slot.lineCount] = RecordBuffer::LineRef{};
-
+void RecordLoader::finish() {
   // The identifier runs from the fourth character to the next "@" (or the line's end).
-  const std::string_view head = slot.line(0);
+  const std::string_view head = record_.line(0);
   std::size_t idEnd = std::min<std::size_t>(3, head.size());
   const std::size_t idStart = idEnd;
   while (idEnd < head.size() && head[idEnd] != '@') ++idEnd;
-  slot.recordId.assign(head.substr(idStart, idEnd - idStart));
-  slot.recordNumber =
-      slot.atEndMark ? std::numeric_limits<RecordNumber>::max() : recordNumberOf(slot.recordId);
-  if (slot.recordId.starts_with("I")) slot.personName.assign(fromChar(slot.line(1), 8));
-  return slot.atEndMark;
+  record_.id_.assign(head.substr(idStart, idEnd - idStart));
+  record_.number_ = record_.endMark_ ? std::numeric_limits<RecordNumber>::max()
+                                     : recordNumberOf(record_.id_);
+  const char kind = charAt(record_.id_, 0);
+  record_.kind_ = kind == 'I'   ? RecordKind::kIndividual
+                  : kind == 'F' ? RecordKind::kFamily
+                                : RecordKind::kOther;
+  if (kind == 'I') record_.personName_.assign(fromChar(record_.line(1), 8));
+}
+
+bool RecordLoader::load() {
+  record_.refn_.clear();
+  record_.personName_.clear();
+  record_.reserveLines(static_cast<std::size_t>(kMaxRecordLines));
+  stream_.hold(slot_.currentInBuffer_ ? slot_.currentViewOffset_ : stream_.offset());
+  record_.viewsLive_ = true;
+  record_.plain_ = true;
+  record_.endMark_ = slot_.currentIsEndMark_;
+  for (std::size_t i = 0;;) {
+    storeLine(i);
+    if (takeRun(i)) break;
+
+    readNext();
+    if (slot_.findRefn && currentHasRefn()) takeRefn(slot_.currentLine_);
+    Role role = roleOf(slot_.currentLine_);
+    while (role == Role::kNote) {
+      do {
+        readNext();
+      } while (contains(slot_.currentLine_, " CONT "));
+      role = roleOf(slot_.currentLine_);
+    }
+    if (slot_.currentLine_.empty()) {
+      console_.say("Unexpected Null line at line %" PRIu64 " in File %s\n", slot_.lineNumber_,
+                   slot_.displayName.c_str());
+    }
+    if (role == Role::kTrailer) slot_.putEndMark();
+    if (role == Role::kTrailer || role == Role::kNext) break;
+    if (++i == static_cast<std::size_t>(kMaxRecordLines)) tooLong();
+  }
+  finish();
+  return record_.endMark_;
+}
+
+bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
+  return RecordLoader(console, slot, noteLinesRead).load();
 }
 
 }  // namespace tolven

@@ -4,7 +4,7 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+class GedFileSlot;
 
 /// The most lines a record may have.
 inline constexpr int kMaxRecordLines = 350;

@@ -10,68 +10,47 @@
 
 namespace tolven {
 
-namespace {
-
-// Keeps the text of the line read last valid after a read that delivered nothing (the reader
-// may have moved its bytes, or given them up after a failed read).
-void keepCurrentLine(GedFileSlot& slot) {
-  if (!slot.currentInBuffer) return;
-  const std::uint64_t from = slot.currentViewOffset;
-  const std::size_t size = slot.currentLine.size();
-  if (slot.stream.holds(from, from + size)) {
-    slot.currentLine = std::string_view(slot.stream.bytesAt(from), size);
-  } else {
-    slot.currentCopy.clear();
-    slot.currentLine = slot.currentCopy;
-    slot.currentInBuffer = false;
-  }
+bool GedFileSlot::open(const std::string& file, std::size_t bufferSize) {
+  record_.source_ = &stream_;
+  record_.reserveLines(1);
+  return stream_.open(file, bufferSize);
 }
 
-}  // namespace
-
-// Makes the line that the reader delivered (`raw`) the slot's current line, normalised.
-void takeLine(GedFileSlot& slot, std::span<char> raw) {
-  slot.currentIsEndMark = false;
+// Makes the line that the reader delivered (`raw`) the current line, normalised.
+void GedFileSlot::takeLine(std::span<char> raw) {
+  currentIsEndMark_ = false;
   bool changed = false;
   const std::string_view line = normaliseInPlace(raw.data(), raw.size(), changed);
-  if (slot.stream.inBuffer()) {
-    slot.currentInBuffer = true;
-    slot.currentChanged = changed;
-    slot.currentViewOffset =
-        slot.stream.lineOffset() + static_cast<std::size_t>(line.data() - raw.data());
-    slot.currentLine = line;
+  if (stream_.inBuffer()) {
+    currentInBuffer_ = true;
+    currentChanged_ = changed;
+    currentViewOffset_ = stream_.lineOffset() + static_cast<std::size_t>(line.data() - raw.data());
+    currentLine_ = line;
   } else {
-    slot.currentCopy.assign(line);
-    slot.currentLine = slot.currentCopy;
-    slot.currentInBuffer = false;
+    currentCopy_.assign(line);
+    currentLine_ = currentCopy_;
+    currentInBuffer_ = false;
   }
 }
 
-// The end of a read that delivered nothing.
-void takeNoLine(GedFileSlot& slot) {
-  if (slot.stream.readFailed()) slot.readError = true;
-  keepCurrentLine(slot);
+// The end of a read that delivered nothing. The text of the line read last stays valid (the
+// reader may have moved its bytes, or given them up after a failed read).
+void GedFileSlot::takeNoLine() {
+  if (stream_.readFailed()) readError_ = true;
+  if (!currentInBuffer_) return;
+  const std::uint64_t from = currentViewOffset_;
+  const std::size_t size = currentLine_.size();
+  if (stream_.holds(from, from + size)) {
+    currentLine_ = std::string_view(stream_.bytesAt(from), size);
+  } else {
+    currentCopy_.clear();
+    currentLine_ = currentCopy_;
+    currentInBuffer_ = false;
+  }
 }
 
-namespace {
-
-// Before the reader may give up the loaded record's bytes: the record's lines are copied
-// into their cells.
-void detachRecord(GedFileSlot& slot) {
-  if (slot.cells.viewsLive) slot.cells.ownAll(slot.lineCount);
-}
-
-}  // namespace
-
-void allocateRecordBuffer(GedFileSlot& slot) {
-  RecordBuffer& buffer = slot.cells;
-  buffer.lineCells = slot.index == 2 ? 50 : 350;
-  buffer.cellWidth = slot.index == 2 ? 80 : 90;
-  buffer.cells.assign(buffer.lineCells + 1, std::string());
-  buffer.refs.assign(buffer.lineCells + 1, RecordBuffer::LineRef{});
-  buffer.source = &slot.stream;
-  buffer.viewsLive = false;
-  for (std::string& cell : buffer.cells) cell.reserve(buffer.cellWidth);
+void GedFileSlot::detachRecord() {
+  if (record_.viewsLive_) record_.ownAll();
 }
 
 std::string_view normaliseInPlace(char* data, std::size_t size, bool& changed) {
@@ -116,14 +95,14 @@ void normaliseLine(std::string& line) {
 }
 
 void readLine(GedFileSlot& slot) {
-  detachRecord(slot);
-  slot.stream.release();
-  readRecordLine(slot);
+  slot.detachRecord();
+  slot.stream_.release();
+  slot.readRecordLine();
 }
 
 RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
-  detachRecord(slot);
-  LineSource& stream = slot.stream;
+  slot.detachRecord();
+  LineSource& stream = slot.stream_;
   stream.release();
   std::span<char> raw;
   for (;;) {
@@ -148,19 +127,19 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
         --left;
         return true;
       });
-      slot.lineNumber += k;
-      slot.currentLineOffset = stream.offset();
-      slot.lastReadDelivered = stream.next(raw);
-      ++slot.lineNumber;
-      takeLine(slot, raw);
+      slot.lineNumber_ += k;
+      slot.currentLineOffset_ = stream.offset();
+      slot.lastReadDelivered_ = stream.next(raw);
+      ++slot.lineNumber_;
+      slot.takeLine(raw);
       return RecordLineRead::kStopped;
     }
-    slot.lineNumber += passed;
-    slot.currentLineOffset = stream.offset();
-    slot.lastReadDelivered = stream.next(raw);
-    ++slot.lineNumber;
-    if (!slot.lastReadDelivered) {
-      takeNoLine(slot);
+    slot.lineNumber_ += passed;
+    slot.currentLineOffset_ = stream.offset();
+    slot.lastReadDelivered_ = stream.next(raw);
+    ++slot.lineNumber_;
+    if (!slot.lastReadDelivered_) {
+      slot.takeNoLine();
       return RecordLineRead::kEnd;
     }
     // The normalisation never changes a line's third character after its leading blanks
@@ -168,102 +147,67 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
     std::size_t lead = 0;
     while (lead < raw.size() && raw[lead] == ' ') ++lead;
     if (lead + 2 < raw.size() && raw[lead + 2] == '@') {
-      takeLine(slot, raw);
+      slot.takeLine(raw);
       return RecordLineRead::kFound;
     }
     if (checkAbort(console)) {
-      takeLine(slot, raw);
+      slot.takeLine(raw);
       return RecordLineRead::kStopped;
     }
   }
 }
 
-bool sameRecordBytes(const GedFileSlot& a, const GedFileSlot& b) {
-  const std::size_t count = a.lineCount;
-  if (b.lineCount != count || count == 0) return false;
-  const RecordBuffer::LineRef* x = a.cells.refs.data();
-  const RecordBuffer::LineRef* y = b.cells.refs.data();
-  // Only lines that stand in the buffers as the files hold them, laid out alike.
-  const std::uint64_t xStart = x[0].offset;
-  const std::uint64_t yStart = y[0].offset;
-  for (std::size_t k = 0; k < count; ++k) {
-    if ((x[k].flags | y[k].flags) != 0 || x[k].size != y[k].size ||
-        x[k].offset - xStart != y[k].offset - yStart) {
-      return false;
-    }
-  }
-  const std::size_t length =
-      static_cast<std::size_t>(x[count - 1].offset + x[count - 1].size - xStart);
-  return std::memcmp(a.stream.bytesAt(xStart), b.stream.bytesAt(yStart), length) == 0;
-}
-
-bool recordContains(const GedFileSlot& slot, TextFinder& finder) {
-  const RecordBuffer& cells = slot.cells;
-  const std::string& text = finder.text();
-  const std::size_t count = slot.lineCount;
-  // The lines that the buffer does not show as the file holds them are looked at one by one;
-  // the others are looked for all at once in the bytes from the first to the last of them.
-  std::uint64_t from = UINT64_MAX;
-  std::uint64_t to = 0;
-  if (cells.plain) {
-    from = cells.refs[0].offset;
-    to = cells.refs[count - 1].offset + cells.refs[count - 1].size;
-  } else {
-    for (std::size_t k = 0; k < count; ++k) {
-      const RecordBuffer::LineRef& ref = cells.refs[k];
-      if (ref.flags != 0) {
-        if (contains(cells.view(k), text)) return true;
-        continue;
-      }
-      from = std::min(from, ref.offset);
-      to = std::max(to, ref.offset + ref.size);
-    }
-    if (from >= to) return false;
-  }
-  if (!slot.stream.occursWithin(finder, from, to)) return false;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (cells.refs[k].flags == 0 && contains(cells.view(k), text)) return true;
-  }
-  return false;
+RecordPlace nextRecordPlace(const GedFileSlot& slot) {
+  return {slot.currentLineOffset_, slot.lineNumber_ - 1};
 }
 
 bool positionSlot(GedFileSlot& slot, const RecordPlace& place) {
   // A place that the buffer holds is read from it, and the loaded record's bytes stay there.
-  if (!slot.stream.buffered(place.offset)) {
-    detachRecord(slot);
-    slot.stream.release();
+  if (!slot.stream_.buffered(place.offset)) {
+    slot.detachRecord();
+    slot.stream_.release();
   }
-  if (!slot.stream.seek(place.offset)) return false;
-  slot.lineNumber = place.lineNumber;
-  readRecordLine(slot);
-  return slot.lastReadDelivered;
+  // A file that cannot be positioned is one that cannot be read on.
+  if (!slot.stream_.seek(place.offset)) {
+    slot.readError_ = true;
+    return false;
+  }
+  slot.lineNumber_ = place.lineNumber;
+  slot.readRecordLine();
+  if (!slot.lastReadDelivered_) slot.readError_ = true;
+  return slot.lastReadDelivered_;
+}
+
+bool atEndOfFile(const GedFileSlot& slot) {
+  return slot.stream_.endOfFile();
 }
 
 bool checkReadError(Console& console, GedFileSlot& slot) {
-  if (!slot.readError) return false;
-  if (!slot.readErrorShown) {
+  if (!slot.readError_) return false;
+  if (!slot.readErrorShown_) {
     console.say("Error reading file %s\n", slot.displayName.c_str());
-    slot.readErrorShown = true;
+    slot.readErrorShown_ = true;
   }
   return true;
 }
 
 void rewindSlot(Console& console, GedFileSlot& slot) {
-  detachRecord(slot);
-  slot.stream.rewind();
-  slot.lineNumber = 0;
-  slot.readError = false;
-  slot.readErrorShown = false;
+  slot.detachRecord();
+  slot.stream_.rewind();
+  slot.lineNumber_ = 0;
+  slot.readError_ = false;
+  slot.readErrorShown_ = false;
   for (;;) {
     readLine(slot);
     // A file that cannot even be read up to its first individual is of no use to any command.
     if (checkReadError(console, slot)) endProgram(1);
-    if (atEndOfFile(slot) && !(slot.lastReadDelivered && slot.currentLine.starts_with("0 @I"))) {
+    const bool atIndividual = slot.currentLine_.starts_with("0 @I");
+    if (atEndOfFile(slot) && !(slot.lastReadDelivered_ && atIndividual)) {
       console.say("End-of-file encountered while searching for '0 @I'\n");
       console.say("This is probably not a GEDCOM file\n");
       endProgram(0);
     }
-    if (slot.currentLine.starts_with("0 @I")) return;
+    if (atIndividual) return;
   }
 }
 

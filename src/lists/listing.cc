@@ -107,66 +107,38 @@ void appendNumber(std::string& out, std::uint64_t number) {
 
 // The notes or sources of the loaded record: the record's number and name once, above its first
 // listed line; each listed line followed by its level-2 lines unless the style is PAF.
-void writeListedLines(const GedFileSlot& slot, Listing listing, bool withContinuations,
+void writeListedLines(const Record& record, Listing listing, bool withContinuations,
                       TextFinder& marks, std::string& line, OutputFile& file) {
   // A record without a "!" has no marked note: looked for in the reader's buffer, once for many
   // records. A note line is told by its first characters, at less cost line by line.
-  if (listing == Listing::kSources && !recordContains(slot, marks)) return;
+  if (listing == Listing::kSources && !record.contains(marks)) return;
   bool firstLine = true;
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    if (!isListedLine(slot.line(k), listing)) continue;
+  for (std::size_t k = 0; k < record.lineCount(); ++k) {
+    if (!isListedLine(record.line(k), listing)) continue;
     if (firstLine) {
       line.assign(1, '\n');
-      appendNumber(line, slot.recordNumber);
+      appendNumber(line, record.number());
       line += "  ";
-      appendPadded(line, slot.personName, 0);
+      appendPadded(line, record.personName(), 0);
       line += '\n';
       file.write(line);
       firstLine = false;
     }
-    writeLineText(file, slot.line(k));
+    writeLineText(file, record.line(k));
     if (!withContinuations) continue;
-    while (charAt(slot.line(k + 1), 0) == '2') writeLineText(file, slot.line(++k));
+    while (charAt(record.line(k + 1), 0) == '2') writeLineText(file, record.line(++k));
   }
-}
-
-// The birth date of the loaded individual as field extraction without places gives it: the
-// line after the last "1 BIRT" line whose next line holds "2 DATE ", from its eighth character
-// on (empty when there is none). The lines of a record that stand in the reader's buffer as
-// the file holds them are not walked: "1 BIRT" is looked for in the record's bytes, once for
-// many records, and a place where it begins is a birth line when one of the record's lines
-// begins there and is six characters long. Any other record goes through field extraction.
-std::string_view birthDate(GedFileSlot& slot, TextFinder& births, RecordValues& values) {
-  const RecordBuffer& cells = slot.cells;
-  if (!cells.plain || slot.lineCount == 0) {
-    extractFields(slot, false, values);
-    return slot.birthDate;
-  }
-  const RecordBuffer::LineRef& last = cells.refs[slot.lineCount - 1];
-  const std::uint64_t end = last.offset + last.size;
-  const std::size_t size = births.text().size();
-  std::string_view date;
-  std::size_t k = 0;
-  for (std::uint64_t at = slot.stream.nextOccurrence(births, cells.refs[0].offset);
-       at < end && end - at >= size; at = slot.stream.nextOccurrence(births, at + 1)) {
-    while (k < slot.lineCount && cells.refs[k].offset < at) ++k;
-    if (k == slot.lineCount) break;
-    if (cells.refs[k].offset != at || cells.refs[k].size != size) continue;
-    const std::string_view next = slot.line(k + 1);
-    if (contains(next, "2 DATE ")) date = fromChar(next, 8);
-  }
-  return date;
 }
 
 // The line of the names or REFN listing for the loaded individual: its number, the surname and
 // the given names in columns of 16 and 22 bytes, and `value` (the birth date or the REFN).
-void writeNameLine(const GedFileSlot& slot, std::string_view value, std::string& line,
+void writeNameLine(const Record& record, std::string_view value, std::string& line,
                    OutputFile& file) {
-  const NameViews name = nameViews(slot.personName);
+  const NameViews name = nameViews(record.personName());
   // Most lines are laid out at once over a row of blanks: those whose names fit their columns,
   // and whose name and value hold no NUL byte (which ends a text as printf shows it).
   char digits[24];
-  char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, slot.recordNumber).ptr;
+  char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, record.number()).ptr;
   const auto digitCount = static_cast<std::size_t>(digitsEnd - digits);
   const std::size_t surnameAt = std::max<std::size_t>(digitCount, 5) + 1;
   const std::size_t givenNamesAt = surnameAt + 16 + 1;
@@ -174,7 +146,7 @@ void writeNameLine(const GedFileSlot& slot, std::string_view value, std::string&
   char row[160];
   auto holdsNul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
   if (name.surname.size() <= 16 && name.givenNames.size() <= 22 &&
-      value.size() < sizeof row - valueAt && !holdsNul(slot.personName) && !holdsNul(value)) {
+      value.size() < sizeof row - valueAt && !holdsNul(record.personName()) && !holdsNul(value)) {
     std::memset(row, ' ', valueAt);
     std::copy(digits, digitsEnd, row + surnameAt - 1 - digitCount);
     std::copy(name.surname.begin(), name.surname.end(), row + surnameAt);
@@ -185,7 +157,7 @@ void writeNameLine(const GedFileSlot& slot, std::string_view value, std::string&
     return;
   }
   line.clear();
-  appendNumber(line, slot.recordNumber);
+  appendNumber(line, record.number());
   line += ' ';
   appendPadded(line, name.surname, 16);
   line += ' ';
@@ -258,7 +230,6 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   } refnSearch{slot};
   slot.findRefn = listing == Listing::kRefn;
   const bool withContinuations = destinationStyle != kPafStyle;
-  RecordValues values;
   TextFinder marks{std::string("!")};
   TextFinder births{std::string("1 BIRT")};
   std::string line;
@@ -271,21 +242,22 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
       console.say("%s\n", "We found the EOF before finding the families");
       break;
     }
-    const char kind = charAt(slot.recordId, 0);
+    const Record& record = slot.record();
+    const char kind = charAt(record.id(), 0);
     if (kind == 'F') break;
-    if (kind == 'I') progress.show(slot.recordId);
+    if (kind == 'I') progress.show(record.id());
 
     // Only the names listing shows a field that extraction fills: the birth date, found here.
     switch (listing) {
       case Listing::kNames:
-        writeNameLine(slot, birthDate(slot, births, values), line, file);
+        writeNameLine(record, birthDateOf(record, births), line, file);
         break;
       case Listing::kRefn:
-        writeNameLine(slot, slot.refn, line, file);
+        writeNameLine(record, record.refn(), line, file);
         break;
       case Listing::kNotes:
       case Listing::kSources:
-        writeListedLines(slot, listing, withContinuations, marks, line, file);
+        writeListedLines(record, listing, withContinuations, marks, line, file);
         break;
     }
     if (file.failed()) break;

@@ -10,7 +10,7 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+class GedFileSlot;
 
 /// The two columns that the names and REFN listings show for a person's name.
 struct NameParts {

@@ -191,15 +191,14 @@ void surnameListCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   if (!askSubmitter(console, submitter)) return;
 
   SurnameTable table;
-  RecordValues values;
   rewindSlot(console, slot);
   for (;;) {
     if (checkAbort(console)) break;
-    if (loadRecord(console, slot, noteLinesRead) || slot.recordId.starts_with("F")) break;
+    if (loadRecord(console, slot, noteLinesRead) || slot.record().id().starts_with("F")) break;
     // Persons without a surname: no "/" at all, an empty one, or one left blank with "__".
-    const std::string& name = slot.personName;
+    const std::string& name = slot.record().personName();
     if (!hasSurname(name)) continue;
-    extractFields(slot, true, values);
+    const RecordValues values = extractFields(slot.record(), true);
     if (values.birthYear < kFirstUsableYear) continue;
     // A death date without a usable year tells no more than a missing one.
     const int lastYear = values.deathYear < kFirstUsableYear ? values.birthYear + kAssumedLifetime

@@ -13,7 +13,7 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+class GedFileSlot;
 
 /// The persons counted under one surname.
 struct SurnameEntry {

@@ -10,7 +10,7 @@
 #include "base/prompt.h"
 #include "base/text.h"
 #include "engine/fields.h"
-#include "engine/slot.h"
+#include "engine/record.h"
 #include "output/line_tags.h"
 
 namespace tolven {
@@ -35,36 +35,30 @@ constexpr EventNote kEventNotes[] = {
 };
 
 // Writes a record's lines and the lines that the rules add. Lines that go out as they read
-// are written together: a run of them that stand one after another in the reader's buffer,
-// joined by the line end "\n", is one write of the buffer's bytes.
+// are written together: a run of them that stand one after another in the reader's buffer is
+// one write of the buffer's bytes.
 class LineWriter {
  public:
-  explicit LineWriter(OutputFile& out) : out_(out) {}
+  LineWriter(OutputFile& out, const EditableRecord& lines) : out_(out), lines_(lines) {}
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
 
-  /// Writes `line`, which reads as line k of the record in `cells`, followed by "\n".
-  void writeLine(const RecordBuffer& cells, std::size_t k, std::string_view line) {
-    writeLines(cells, k, 1, line);
-  }
-
-  /// Writes `lines`, which read as the `count` lines from line k on of the record in `cells`
-  /// (more than one only where they stand one after another in the reader's buffer, joined by
-  /// "\n"), followed by "\n".
-  void writeLines(const RecordBuffer& cells, std::size_t k, std::size_t count,
-                  std::string_view lines) {
-    const bool inBuffer = (cells.refs[k].flags & RecordBuffer::kOwned) == 0;
-    if (runOpen_ && inBuffer && runInBuffer_ && k == nextLine_ && lines.data() == runEnd_ + 1 &&
-        *runEnd_ == '\n') {
-      runEnd_ = lines.data() + lines.size();
-    } else {
+  /// Writes line k as it reads now, followed by "\n".
+  void writeLine(std::size_t k) {
+    if (!lines_.untouched(k)) {
       flush();
-      runOpen_ = true;
-      runInBuffer_ = inBuffer;
-      runBegin_ = lines.data();
-      runEnd_ = lines.data() + lines.size();
+      out_.write(lines_.line(k));
+      out_.write("\n");
+      return;
     }
-    nextLine_ = k + count;
+    if (runOpen_ && k == runEnd_) {
+      ++runEnd_;
+      return;
+    }
+    flush();
+    runOpen_ = true;
+    runBegin_ = k;
+    runEnd_ = k + 1;
   }
 
   /// Writes `text` as it stands, after the lines written so far.
@@ -73,21 +67,29 @@ class LineWriter {
     out_.write(text);
   }
 
-  /// Hands the run of lines on to the file.
+  /// Hands the run of untouched lines on to the file: as the buffer's bytes where they stand
+  /// there one after another, line by line elsewhere.
   void flush() {
     if (!runOpen_) return;
-    out_.write(std::string_view(runBegin_, static_cast<std::size_t>(runEnd_ - runBegin_)));
-    out_.write("\n");
     runOpen_ = false;
+    for (std::size_t k = runBegin_; k < runEnd_;) {
+      const std::size_t joined = lines_.record().joinedRunEnd(k, runEnd_);
+      if (joined > k) {
+        out_.write(lines_.record().linesText(k, joined));
+        k = joined;
+      } else {
+        out_.write(lines_.line(k++));
+      }
+      out_.write("\n");
+    }
   }
 
  private:
   OutputFile& out_;
+  const EditableRecord& lines_;
   bool runOpen_ = false;
-  bool runInBuffer_ = false;  // the run's lines are the reader's bytes, not copies
-  const char* runBegin_ = nullptr;
-  const char* runEnd_ = nullptr;
-  std::size_t nextLine_ = 0;  // the line that may extend the run
+  std::size_t runBegin_ = 0;  // the run of untouched lines [runBegin_, runEnd_)
+  std::size_t runEnd_ = 0;
 };
 
 // PAF: an event's source line, or an occupation, becomes a "1 NOTE !WORD: ..." line; when
@@ -108,12 +110,12 @@ void toPafNote(std::string& line, std::string_view word, std::size_t loadedLengt
   }
 }
 
-// Returns line k as it reads afterwards; a line that is rewritten is copied into its cell.
-std::string_view fromPafNotes(GedFileSlot& slot, std::size_t k, LineWriter& out) {
-  std::string_view view = slot.line(k);
+// Returns line k as it reads afterwards.
+std::string_view fromPafNotes(EditableRecord& lines, std::size_t k, LineWriter& out) {
+  std::string_view view = lines.line(k);
   if (contains(view, "1 TITL") && !contains(view, ".")) {
-    slot.cells[k] += '.';
-    view = slot.cells[k];
+    lines.edit(k) += '.';
+    view = lines.line(k);
   }
   // Every marker holds a "!".
   if (view.find('!') == std::string_view::npos) return view;
@@ -124,7 +126,7 @@ std::string_view fromPafNotes(GedFileSlot& slot, std::size_t k, LineWriter& out)
     matched = &note;
   }
   if (matched == nullptr) return view;
-  std::string& line = slot.cells[k];
+  std::string& line = lines.edit(k);
   if (!matched->head.empty()) line.replace(0, matched->head.size(), matched->head);
   // The first seven characters and the note's text from the cut on.
   if (line.size() > matched->cut) {
@@ -132,24 +134,8 @@ std::string_view fromPafNotes(GedFileSlot& slot, std::size_t k, LineWriter& out)
   } else {
     line.resize(7);
   }
-  if (slot.line(k + 1).starts_with("2 CONT")) slot.cells[k + 1].replace(0, 6, "1 NOTE");
-  return slot.cells[k];
-}
-
-// The loaded record's lines as one text, when they stand one after another in the reader's
-// buffer, each followed by "\n" up to the next; empty otherwise.
-std::string_view recordText(const GedFileSlot& slot) {
-  const RecordBuffer& cells = slot.cells;
-  if (slot.lineCount == 0 || (cells.refs[0].flags & RecordBuffer::kOwned) != 0) return {};
-  const std::string_view first = slot.line(0);
-  const char* end = first.data() + first.size();
-  for (std::size_t k = 1; k < slot.lineCount; ++k) {
-    if ((cells.refs[k].flags & RecordBuffer::kOwned) != 0) return {};
-    const std::string_view line = slot.line(k);
-    if (line.data() != end + 1 || *end != '\n') return {};
-    end = line.data() + line.size();
-  }
-  return {first.data(), static_cast<std::size_t>(end - first.data())};
+  if (lines.line(k + 1).starts_with("2 CONT")) lines.edit(k + 1).replace(0, 6, "1 NOTE");
+  return lines.line(k);
 }
 
 }  // namespace
@@ -166,11 +152,12 @@ DestinationStyle askDestinationStyle(Console& console) {
   return c >= '0' && c <= '9' ? static_cast<DestinationStyle>(c - '0') : kNoStyle;
 }
 
-void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbering& numbering,
-                       OutputFile& newRecords, OutputFile* report) {
-  LineWriter out(newRecords);
-  RecordBuffer& cells = slot.cells;
-  const bool individual = charAt(slot.line(0), 3) == 'I';
+void writeStyledRecord(EditableRecord& lines, DestinationStyle style,
+                       const NewNumbering& numbering, OutputFile& newRecords, OutputFile* report) {
+  LineWriter out(newRecords, lines);
+  const Record& record = lines.record();
+  const std::size_t count = lines.lineCount();
+  const bool individual = charAt(lines.line(0), 3) == 'I';
   std::string_view eventWord = kRecordSourceWord;
   // Links are looked at only when the numbering drops some.
   const bool dropsFamilies = numbering.firstNewFamily > 0 || !numbering.missingFamilies.empty();
@@ -179,7 +166,7 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
   // A record that stands in the reader's buffer as one text is looked at once: when nothing in
   // it carries a tag but the starts of its lines, the start of each line it still shows as it
   // stood tells the line's tags.
-  const std::string_view text = recordText(slot);
+  const std::string_view text = count == record.lineCount() ? record.text() : std::string_view();
   const bool startsOnly = !text.empty() && !tagsBeyondLineStarts(text);
   // The tags that some rule below looks at in this record; a line without any of them is
   // written as it reads. Brother's Keeper looks at every line of an individual.
@@ -191,24 +178,21 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
     if (style == kPafStyle) looked |= kBirt | kDeat | kBuri | kBap | kChr | kSour | kOccu;
   }
 
-  // A record in which no line is looked at (no rule's tag at a line's start, no "!" at all)
-  // goes out as its text.
-  if (startsOnly && !everyLineLooked && (looked & ~kHasQ) == 0 &&
-      text.find('!') == std::string_view::npos) {
-    out.writeLines(cells, 0, slot.lineCount, text);
-    out.flush();
+  // A record in which no line is looked at (no rule's tag at a line's start) and none is
+  // touched goes out as its text.
+  if (startsOnly && !everyLineLooked && (looked & ~kHasQ) == 0 && lines.allUntouched()) {
+    newRecords.write(text);
+    newRecords.write("\n");
     return;
   }
 
-  // Lines are written as they read; the ones that are rewritten are copied into their cells.
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    std::string_view line = slot.line(k);
-    if (charAt(line, 0) == '!') continue;  // erased by the translation
-    unsigned tags = startsOnly && (cells.refs[k].flags & RecordBuffer::kOwned) == 0
-                        ? lineStartTags(line)
-                        : lineTags(line);
+  // Lines are written as they read; the ones that are rewritten get texts of their own.
+  for (std::size_t k = 0; k < count; ++k) {
+    if (lines.dropped(k)) continue;
+    std::string_view line = lines.line(k);
+    unsigned tags = startsOnly && lines.untouched(k) ? lineStartTags(line) : lineTags(line);
     if ((tags & looked) == 0 && !everyLineLooked) {
-      out.writeLine(cells, k, line);
+      out.writeLine(k);
       continue;
     }
     if (style == kPafStyle && (tags & kHasQ) != 0 && contains(line, " QUAY ")) continue;
@@ -222,8 +206,8 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
         } else if (family < numbering.firstNewFamily) {
           if (report != nullptr) {
             const std::string link(fromChar(line, 3));
-            report->print("%" PRIu64 " - %-35s - member of old family %s\n", slot.recordNumber,
-                          slot.personName.c_str(), link.c_str());
+            report->print("%" PRIu64 " - %-35s - member of old family %s\n", record.number(),
+                          record.personName().c_str(), link.c_str());
           }
           continue;
         }
@@ -238,22 +222,22 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
         if (style == kPafStyle) {
           if ((tags & kSour) != 0) {
             // The source's own sub-lines move up with it.
-            if (slot.line(k + 1).starts_with('3')) {
-              cells[k + 1][0] = '2';
-              if (slot.line(k + 2).starts_with('3')) cells[k + 2][0] = '2';
+            if (lines.line(k + 1).starts_with('3')) {
+              lines.edit(k + 1)[0] = '2';
+              if (lines.line(k + 2).starts_with('3')) lines.edit(k + 2)[0] = '2';
             }
-            toPafNote(cells[k], eventWord, loadedLength, out);
-            line = cells[k];
+            toPafNote(lines.edit(k), eventWord, loadedLength, out);
+            line = lines.line(k);
             tags = lineTags(line);
           }
           if ((tags & kOccu) != 0) {
-            toPafNote(cells[k], "OCCUPATION", loadedLength, out);
-            line = cells[k];
+            toPafNote(lines.edit(k), "OCCUPATION", loadedLength, out);
+            line = lines.line(k);
             tags = lineTags(line);
           }
         }
         if (style == kBrothersKeeperStyle) {
-          line = fromPafNotes(slot, k, out);
+          line = fromPafNotes(lines, k, out);
           tags = lineTags(line);
         }
       }
@@ -266,7 +250,7 @@ void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbe
         continue;
       }
     }
-    out.writeLine(cells, k, line);
+    out.writeLine(k);
   }
   out.flush();
 }

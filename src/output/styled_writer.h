@@ -8,7 +8,7 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+class EditableRecord;
 class OutputFile;
 
 /// The destination programs. Any other value writes records without rewriting them; 0 means
@@ -27,12 +27,12 @@ inline constexpr std::string_view kRecordSourceWord = "SOURCE";
 /// first character when that is a digit, otherwise kNoStyle.
 DestinationStyle askDestinationStyle(Console& console);
 
-/// Writes the record in the slot's cells to `newRecords`, one line per cell, after dropping
-/// the links to records the destination already has (those below the first new numbers of
-/// `numbering` and not in its lists of skipped numbers) and rewriting it for `style`. A
-/// dropped family link of an individual is reported in `report` when given. The slot's cells
-/// are changed.
-void writeStyledRecord(GedFileSlot& slot, DestinationStyle style, const NewNumbering& numbering,
-                       OutputFile& newRecords, OutputFile* report);
+/// Writes the record's lines to `newRecords`, one per line but the dropped ones, after
+/// dropping the links to records the destination already has (those below the first new
+/// numbers of `numbering` and not in its lists of skipped numbers) and rewriting it for
+/// `style`. A dropped family link of an individual is reported in `report` when given. The
+/// lines that the rules rewrite are edited in `lines`.
+void writeStyledRecord(EditableRecord& lines, DestinationStyle style,
+                       const NewNumbering& numbering, OutputFile& newRecords, OutputFile* report);
 
 }  // namespace tolven

@@ -86,47 +86,36 @@ std::uint64_t levelOf(std::string_view line) {
   return readDigits(line);
 }
 
-// Adds a line after the record's last line; the end cell after the line cells takes it when
-// the record fills them all.
-void appendLine(GedFileSlot& slot, std::string line) {
-  RecordBuffer& buffer = slot.cells;
-  if (slot.lineCount >= buffer.cells.size()) buffer.resize(slot.lineCount + 1);
-  buffer[slot.lineCount] = std::move(line);
-  ++slot.lineCount;
-  if (slot.lineCount < buffer.cells.size()) buffer[slot.lineCount].clear();
-}
-
-// Gives the loaded individual its reference number, or erases its REFN line, as `refn` says.
+// Gives the loaded individual its reference number, or drops its REFN line, as `refn` says.
 // Only the first REFN line of a record is looked at.
-void renumberIndividual(GedFileSlot& slot, RefnNumbering& refn) {
-  if (refn.identifier.empty() || charAt(slot.line(0), 3) != 'I') return;
+void renumberIndividual(EditableRecord& lines, RefnNumbering& refn) {
+  if (refn.identifier.empty() || charAt(lines.line(0), 3) != 'I') return;
   // The search starts below the record's level-0 line, which must stay as it is.
-  std::size_t found = slot.lineCount;
-  for (std::size_t k = 1; k < slot.lineCount; ++k) {
-    if (contains(slot.line(k), "1 REFN")) {
+  const std::size_t count = lines.lineCount();
+  std::size_t found = count;
+  for (std::size_t k = 1; k < count; ++k) {
+    if (contains(lines.line(k), "1 REFN")) {
       found = k;
       break;
     }
   }
-  const bool hasRefn = found < slot.lineCount;
+  const bool hasRefn = found < count;
   if (refn.erasing()) {
     if (!hasRefn) return;
-    // A line that begins with "!" is left out by the writer. The REFN line's own sub-lines
-    // (its TYPE, say) go with it, so that they are not taken for lines of the line before.
-    slot.cells[found][0] = '!';
-    for (std::size_t k = found + 1; k < slot.lineCount && levelOf(slot.line(k)) > 1; ++k) {
-      slot.cells[k][0] = '!';
-    }
+    // The REFN line's own sub-lines (its TYPE, say) go with it, so that they are not taken
+    // for lines of the line before.
+    lines.drop(found);
+    for (std::size_t k = found + 1; k < count && levelOf(lines.line(k)) > 1; ++k) lines.drop(k);
     return;
   }
   if (hasRefn && !refn.overwrite) return;
   ++refn.counter;
   refn.lastNumber = referenceNumber(refn.identifier, refn.counter);
-  std::string line = "1 REFN " + refn.lastNumber;
+  const std::string line = "1 REFN " + refn.lastNumber;
   if (hasRefn) {
-    slot.cells[found] = std::move(line);
+    lines.edit(found) = line;
   } else {
-    appendLine(slot, std::move(line));
+    lines.append(line);
   }
 }
 
@@ -190,11 +179,13 @@ void translateFile(Console& console, GedFileSlot& slot, DestinationStyle& destin
   unfinished.created = true;
   // First new numbers of 0: every link is kept.
   const NewNumbering keepAllLinks;
+  EditableRecord lines;
   for (;;) {
     if (checkAbort(console)) return;
     if (loadRecord(console, slot, noteLinesRead)) break;
-    renumberIndividual(slot, refn);
-    writeStyledRecord(slot, destinationStyle, keepAllLinks, out, nullptr);
+    lines.reset(slot.record());
+    renumberIndividual(lines, refn);
+    writeStyledRecord(lines, destinationStyle, keepAllLinks, out, nullptr);
     if (out.failed()) break;
   }
   // After a read error the translation is unfinished: removed as after ESC.

@@ -12,7 +12,7 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
+class GedFileSlot;
 
 /// Reads the starting number typed after the "-" of an identifier answer: exactly four
 /// characters, each a digit or a letter of either case, read in base 36 (A to Z count 10 to

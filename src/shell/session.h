@@ -9,15 +9,12 @@
 
 #include "base/console.h"
 #include "compare/compare_files.h"
-#include "engine/fields.h"
 #include "engine/slot.h"
 
 namespace tolven {
 
 struct Session {
-  explicit Session(Console& c) : console(c) {
-    for (int k = 0; k < 3; ++k) slots[static_cast<std::size_t>(k)].index = k;
-  }
+  explicit Session(Console& c) : console(c) {}
 
   Console& console;
 
@@ -33,7 +30,6 @@ struct Session {
 
   // What commands keep between runs.
   CompareSettings compare;
-  RecordValues values;
 
   std::array<GedFileSlot, 3> slots;
 

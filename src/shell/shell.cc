@@ -42,7 +42,7 @@ void runCompareByReference(Session& s) {
 }
 
 void runDisplay(Session& s) {
-  displayItem(s.console, s.working(), s.slot(2), s.commandText, s.noteLinesRead, s.values);
+  displayItem(s.console, s.working(), s.commandText, s.noteLinesRead);
 }
 
 void runListing(Session& s) {
@@ -62,7 +62,7 @@ void runTranslate(Session& s) {
 }
 
 void runVerify(Session& s) {
-  verifyCommand(s.console, s.working(), s.noteLinesRead, s.values, s.startClockText);
+  verifyCommand(s.console, s.working(), s.noteLinesRead, s.startClockText);
 }
 
 void toggleNoteLines(Session& s) {
@@ -121,8 +121,6 @@ int runProgram(Console& console) {
 void startUp(Session& session) {
   Console& console = session.console;
   session.showCommandList = true;
-  session.slot(0).recordId.clear();
-  session.slot(1).recordId.clear();
   session.compare.destinationStyle = kNoStyle;
 
   console.clearScreen();
@@ -144,8 +142,6 @@ void startUp(Session& session) {
     });
     if (firstUpper(session.answer) != 'Y') endProgram(0);
   }
-
-  for (int k = 0; k < 3; ++k) allocateRecordBuffer(session.slot(k));
 }
 
 void commandLoop(Session& session) {

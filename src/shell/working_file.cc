@@ -56,14 +56,14 @@ int enterWorkingFile(Session& session, int slotIndex) {
     const std::optional<std::string> found = resolvePath(typed);
     const std::optional<std::uint64_t> size = found ? console.fileSize(*found) : std::nullopt;
     slot.fileSize = size.value_or(0);
-    if (!found || !isReadableFile(*found) || !slot.stream.open(*found)) {
+    if (!found || !isReadableFile(*found) || !slot.open(*found)) {
       console.say("Error opening file %s\n", path.c_str());
       continue;
     }
     slot.openedPath = *found;
     slot.displayName = withoutDirectories(path);
     // No output file may ever be written over a working file, whatever name reaches it.
-    if (const std::optional<FileIdentity> identity = slot.stream.identity()) {
+    if (const std::optional<FileIdentity> identity = slot.identity()) {
       registerOpenInput(slotIndex, *identity);
     }
     rewindSlot(console, slot);

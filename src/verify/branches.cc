@@ -91,8 +91,8 @@ Walk markIndividuals(Branches& run, BranchEntries& entries) {
     if (checkAbort(run.console)) return Walk::kStopped;
     ++entries.loads;
     if (run.load()) return checkReadError(run.console, slot) ? Walk::kStopped : Walk::kDone;
-    entries.take(slot);
-    if (slot.currentLine.starts_with("0 @F")) return Walk::kDone;
+    entries.take(slot.record());
+    if (slot.currentLine().starts_with("0 @F")) return Walk::kDone;
   }
 }
 
@@ -126,11 +126,11 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
     if (checkAbort(run.console)) return false;
     // A read error stops the check as ESC does.
     if (run.load()) return !checkReadError(run.console, slot);
-    const RecordNumber number = slot.recordNumber;
+    const RecordNumber number = slot.record().number();
     FamilyMembers family{run.members.size(), 0};
     RecordNumber lowest = rankOf(number);
-    for (std::size_t k = 0; k < slot.lineCount; ++k) {
-      const std::string_view line = slot.line(k);
+    for (std::size_t k = 0; k < slot.record().lineCount(); ++k) {
+      const std::string_view line = slot.record().line(k);
       if (!isFamilyMemberLine(line)) continue;
       const RecordNumber memberNumber = linkNumber(line);
       std::uint32_t at = run.positions.get(memberNumber);
@@ -511,20 +511,20 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
 
 }  // namespace
 
-void BranchEntries::take(const GedFileSlot& slot) {
-  if (!slot.line(0).starts_with("0 @I")) return;
+void BranchEntries::take(const Record& record) {
+  if (!record.line(0).starts_with("0 @I")) return;
   bool male = false;
   bool hasFamily = false;
   RecordNumber lowest = std::numeric_limits<RecordNumber>::max();
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    const std::string_view line = slot.line(k);
+  for (std::size_t k = 0; k < record.lineCount(); ++k) {
+    const std::string_view line = record.line(k);
     if (line == "1 SEX M") male = true;
     if (line.starts_with("1 FAM")) {
       hasFamily = true;
       lowest = std::min(lowest, linkNumber(line));
     }
   }
-  add(slot.recordNumber, male, hasFamily, lowest);
+  add(record.number(), male, hasFamily, lowest);
 }
 
 void BranchEntries::add(RecordNumber number, bool male, bool hasFamily, RecordNumber lowestFamily) {

@@ -36,7 +36,7 @@ struct BranchEntries {
 
   /// Makes the entry of the record just loaded (not the end mark) when it is an individual.
   /// Its lines must stand as loadRecord gave them.
-  void take(const GedFileSlot& slot);
+  void take(const Record& record);
   /// Makes the entry of individual `number` from what its lines hold: a line "1 SEX M", and
   /// the lowest number of its "1 FAM" lines when it has any.
   void add(RecordNumber number, bool male, bool hasFamily, RecordNumber lowestFamily);

@@ -58,7 +58,6 @@ struct Checks {
   Console& console;
   GedFileSlot& slot;
   bool noteLinesRead;
-  RecordValues& values;
   OutputFile& errors;
   NumberTable marriageYears;
   std::uint64_t countedFindings = 0;
@@ -114,8 +113,8 @@ std::string leftAligned(std::string_view text, std::size_t width) {
 }
 
 // What begins every finding about the loaded record: its identifier and its name.
-std::string findingPrefix(const GedFileSlot& slot) {
-  return leftAligned(slot.recordId, 5) + " " + leftAligned(slot.personName, 30) + " ";
+std::string findingPrefix(const Record& record) {
+  return leftAligned(record.id(), 5) + " " + leftAligned(record.personName(), 30) + " ";
 }
 
 // The four characters that begin at each place of kCheckedTags but its last three, as the
@@ -192,26 +191,26 @@ std::string familyLineFinding(std::string_view line, int birth, int death, int m
 // Every check of the loaded individual record; its entry for the branch finding is made on
 // the way.
 void checkIndividual(Checks& run) {
-  GedFileSlot& slot = run.slot;
+  const Record& record = run.slot.record();
   // Most records have no finding: the prefix is made for the first one.
   std::string madePrefix;
   auto prefix = [&]() -> const std::string& {
-    if (madePrefix.empty()) madePrefix = findingPrefix(slot);
+    if (madePrefix.empty()) madePrefix = findingPrefix(record);
     return madePrefix;
   };
-  extractFields(slot, true, run.values);
-  const int birth = run.values.birthYear;
-  const int death = run.values.deathYear;
-  const int marriage = run.values.marriageYear;
+  const RecordValues values = extractFields(record, true);
+  const int birth = values.birthYear;
+  const int death = values.deathYear;
+  const int marriage = values.marriageYear;
 
   // A date without a usable year stops the checks of the record; only the last one is told.
   std::string unusable;
-  if (birth == 1) unusable = prefix() + "Incorrect Birth Year    - " + slot.birthDate;
-  if (death == 1) unusable = prefix() + "Incorrect Death Year    - " + slot.deathDate;
-  if (marriage == 1) unusable = prefix() + "Incorrect Marriage Year - " + slot.marriageDate;
+  if (birth == 1) unusable = prefix() + "Incorrect Birth Year    - " + values.birthDate;
+  if (death == 1) unusable = prefix() + "Incorrect Death Year    - " + values.deathDate;
+  if (marriage == 1) unusable = prefix() + "Incorrect Marriage Year - " + values.marriageDate;
   if (!unusable.empty()) {
     run.tell(unusable);
-    run.branchEntries.take(slot);  // the place lines are cut, which it does not look at
+    run.branchEntries.take(record);
     return;
   }
 
@@ -221,10 +220,13 @@ void checkIndividual(Checks& run) {
   bool hasFamily = false;
   bool male = false;
   RecordNumber lowestFamily = std::numeric_limits<RecordNumber>::max();
-  for (std::size_t k = 0; k < slot.lineCount; ++k) {
-    const std::string_view line = slot.line(k);
+  for (std::size_t k = 0; k < record.lineCount(); ++k) {
+    const std::string_view line = record.line(k);
     if (line == "1 SEX M") male = true;
-    const std::size_t bad = firstIllegalChar(line);
+    // A level-2 place line is looked at for its US state only, by the field extraction: its
+    // characters are not checked.
+    const std::size_t bad =
+        line.starts_with("2 PLAC") ? std::string_view::npos : firstIllegalChar(line);
     if (bad != std::string_view::npos) {
       // The finding's own line end makes an empty line after it.
       run.tell(prefix() + "Illegal char '" + shownChar(line, bad) + "' - " +
@@ -240,7 +242,7 @@ void checkIndividual(Checks& run) {
     if (!finding.empty()) run.tellCounted(prefix() + finding);
   }
   if (!hasFamily) run.tellCounted(prefix() + "Has no families");
-  run.branchEntries.add(slot.recordNumber, male, hasFamily, lowestFamily);
+  run.branchEntries.add(record.number(), male, hasFamily, lowestFamily);
 }
 
 // Reads on to the first family record and keeps the marriage year of every family.
@@ -256,19 +258,18 @@ Outcome loadMarriageYears(Checks& run) {
     // A read error ends the checks as ESC does.
     if (checkReadError(run.console, slot)) return Outcome::kStopped;
     if (read == RecordLineRead::kEnd) return Outcome::kNoFamilies;
-    if (slot.currentLine.starts_with("0 @F")) break;
+    if (slot.currentLine().starts_with("0 @F")) break;
     if (atEndOfFile(slot)) return Outcome::kNoFamilies;
   }
   // Everything up to the next individual (normally the end mark) is read; only the family
   // records keep a year, so that the sources, notes and media that many programs write after
   // the families do not take the place of a family with the same number.
-  while (!slot.currentLine.starts_with("0 @I")) {
+  while (!slot.currentLine().starts_with("0 @I")) {
     if (checkAbort(run.console)) return Outcome::kStopped;
     if (run.load()) break;
-    extractFields(slot, true, run.values);
-    if (!slot.line(0).starts_with("0 @F")) continue;
-    const int year = run.values.marriageYear;
-    run.marriageYears.set(slot.recordNumber, year == 1 ? 0 : static_cast<std::uint32_t>(year));
+    if (!slot.record().line(0).starts_with("0 @F")) continue;
+    const int year = extractFields(slot.record(), true).marriageYear;
+    run.marriageYears.set(slot.record().number(), year == 1 ? 0 : static_cast<std::uint32_t>(year));
   }
   return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
 }
@@ -283,8 +284,8 @@ Outcome checkIndividuals(Checks& run) {
     if (checkAbort(run.console)) return Outcome::kStopped;
     ++run.branchEntries.loads;
     if (run.load()) return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
-    if (slot.line(0).starts_with("0 @I")) checkIndividual(run);
-    if (slot.currentLine.starts_with("0 @F")) {
+    if (slot.record().line(0).starts_with("0 @I")) checkIndividual(run);
+    if (slot.currentLine().starts_with("0 @F")) {
       run.branchEntries.reachedFamilies = true;
       return Outcome::kDone;
     }
@@ -300,7 +301,7 @@ Outcome runChecks(Checks& run) {
 
 }  // namespace
 
-int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead, RecordValues& values,
+int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
                   const std::string& startClockText) {
   OutputFile errors;
   if (!errors.create(console, "tlv.err", "TLV.ERR")) return 0;
@@ -309,7 +310,7 @@ int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead, Recor
   std::string answer;
   askWithHelp(console, answer, HELP_DATE_FORMAT,
               "\nDo the last 4 digits of the date signify the year? (Y/N/?) ");
-  Checks run{console, slot, noteLinesRead, values, errors, {}, 0, {}};
+  Checks run{console, slot, noteLinesRead, errors, {}, 0, {}};
   const bool checked = firstUpper(answer) != 'N';
   if (!checked) {
     console.say("Date checking by passed\n");

@@ -8,16 +8,14 @@
 namespace tolven {
 
 class Console;
-struct GedFileSlot;
-struct RecordValues;
+class GedFileSlot;
 
 /// Verifies the slot's file, which must have been rewound: writes the head of "tlv.err"
 /// (`startClockText` carries its own line end), asks whether the dates end in their years and,
 /// unless the answer is N, checks every individual's dates against each other and against its
 /// families' marriage years, and the characters of its name, place and date lines; then finds
-/// the branches. `values` receives each record's years on the way. Returns 1 when the user
-/// stopped the command with ESC, otherwise 0.
-int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead, RecordValues& values,
+/// the branches. Returns 1 when the user stopped the command with ESC, otherwise 0.
+int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
                   const std::string& startClockText);
 
 }  // namespace tolven

@@ -35,13 +35,10 @@ const std::string kBoInColour =
 
 class DisplayItemTest : public testutil::SlotsFixture {
  protected:
-  void SetUp() override {
-    allocateRecordBuffer(slot(2));
-    openRewound(kFile);
-  }
+  void SetUp() override { openRewound(kFile); }
 
   int display(const std::string& item) {
-    return displayItem(console, slot(0), slot(2), item, noteLinesRead, values);
+    return displayItem(console, slot(0), item, noteLinesRead);
   }
 };
 

@@ -29,7 +29,7 @@ class DifferenceReportTest : public testutil::SlotsFixture {
   ChangedRange loadPair(const std::string& newer, const std::string& older, std::string_view id) {
     load(0, newer, id);
     load(1, older, id);
-    return compareLoadedPair(slot(0), slot(1), ignoreRefnLines, numbering.firstNewFamily);
+    return compareLoadedPair(slot(0).record(), slot(1).record(), ignoreRefnLines, numbering.firstNewFamily);
   }
 
   /// Writes the block for the range and gives what went into the report.
@@ -38,7 +38,7 @@ class DifferenceReportTest : public testutil::SlotsFixture {
     {
       OutputFile report;
       EXPECT_TRUE(report.create(console, path.c_str(), "TLV.MM"));
-      reportDifferences(slot(0), slot(1), numbering, first, last, report);
+      reportDifferences(slot(0).record(), slot(1).record(), numbering, first, last, report);
       EXPECT_TRUE(report.close(console));
     }
     return dir.read("tlv.mm");
@@ -262,8 +262,8 @@ TEST_F(DifferenceReportTest, LinksToNewRecordsAreMarked) {
   EXPECT_EQ(block(3, 4), "\n   F5     HUSB  I6" + kSpouseMarker +
                              "   WIFE  I7\n*  CHIL  I8\n*  CHIL  I9" + kChildMarker +
                              "\n   CHIL  I10" + kChildMarker + "\n");
-  // The links stay shortened and marked until the next record is loaded.
-  EXPECT_EQ(recordLines(slot)[1], "1 HUSB  I6" + kSpouseMarker);
+  // The block is written from a copy of the lines: the loaded record stays as the file has it.
+  EXPECT_EQ(recordLines(slot)[1], "1 HUSB @I6@");
 
   load(0, individual({"1 NAME A /B/", "1 SEX F", "1 FAMC @F2@", "1 FAMS @F10@", "1 FAMS @F11@"}),
        "I12");
@@ -274,14 +274,14 @@ TEST_F(DifferenceReportTest, LinksToNewRecordsAreMarked) {
 
 TEST_F(DifferenceReportTest, EventLines) {
   setNumbering(20, 10);
-  // I11 leaves its lines in the cells after I12's end.
+  // I11, loaded before, had lines where I12 has none: they read as empty.
   const std::string bytes =
       "0 @I11@ INDI\n1 NAME X\n1 SEX F\n1 BIRT\n2 DATE 1900\n2 PLAC Boston\n2 PLAC Salem\n"
       "1 DEAT\n2 DATE 1990\n2 PLAC Salem\n2 PLAC Oslo\n"
       "0 @I12@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 BIRT Y\n1 CHR\n2 DATE 1925\n1 BURI\n"
       "2 PLAC Salem\n1 DEAT\n0 TRLR\n";
   const GedFileSlot& slot = load(0, bytes, "I12");
-  ASSERT_EQ(slot.cells.at(10), "2 PLAC Oslo");
+  ASSERT_EQ(slot.record().line(10), "");
   EXPECT_EQ(block(3, 3), "\n   " + kJohnHead +
                              "    (first 4 - last 4)\n"
                              "*  BIRT Y\n"       // a tag with a value is no event line

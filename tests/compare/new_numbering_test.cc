@@ -86,9 +86,9 @@ TEST_F(NewNumberingTest, FindsTheFirstNewNumbersAndTheSkippedOnes) {
               kFinding + "   New individuals start at I" + std::to_string(c.firstNewIndividual) +
                   "\n   New families    start at F" + std::to_string(c.firstNewFamily) + "\n");
     // File 2 is left at its first individual.
-    EXPECT_EQ(file2.currentLine, "0 @" + c.ids[0] + "@ INDI");
+    EXPECT_EQ(file2.currentLine(), "0 @" + c.ids[0] + "@ INDI");
     ASSERT_FALSE(load(file2));
-    EXPECT_EQ(file2.recordId, c.ids[0]);
+    EXPECT_EQ(file2.record().id(), c.ids[0]);
   }
 }
 

@@ -14,28 +14,20 @@ using Lines = std::vector<std::string>;
 
 class FamilyLocatorTest : public testutil::SlotsFixture {
  protected:
-  FamilyLocatorTest() { allocateRecordBuffer(slot(2)); }
-
   // Opens `records` (between a header and the trailer) in slot 0, rewound.
   GedFileSlot& file(const std::string& records) {
     return openRewound("0 HEAD\n1 CHAR ASCII\n" + records + "0 TRLR\n");
   }
 
   bool locate(const std::string& id, bool startNewList = false) {
-    return locateFamily(console, slot(0), slot(2), search, id, startNewList, noteLinesRead);
+    return locateFamily(console, slot(0), familyList, search, id, startNewList, noteLinesRead);
   }
 
-  // The lines of the family display list, and a check that an empty cell follows them.
-  Lines list() {
-    const GedFileSlot& l = slot(2);
-    EXPECT_EQ(l.cells.at(l.lineCount), "");
-    EXPECT_LT(l.lineCount, l.cells.cells.size());
-    Lines lines;
-    for (std::size_t k = 0; k < l.lineCount; ++k) lines.emplace_back(l.line(k));
-    return lines;
-  }
+  // The lines of the family display list.
+  const Lines& list() const { return familyList; }
 
   FamilySearch search;
+  FamilyList familyList;
 };
 
 const std::string kPeople =
@@ -128,8 +120,6 @@ TEST_F(FamilyLocatorTest, EmptyIdentifierOnlyStartsTheList) {
   EXPECT_EQ(list(), (Lines{"F3       ", "H I1@"}));
   EXPECT_TRUE(locate("", true));
   EXPECT_EQ(list(), Lines{});
-  EXPECT_EQ(slot(2).cells[0], "");
-  EXPECT_EQ(slot(2).cells[1], "");
   EXPECT_EQ(console.output(), "   Locating family F3\n");
 }
 
@@ -142,7 +132,7 @@ TEST_F(FamilyLocatorTest, ProgressLinesOnlyWhenAskedFor) {
 }
 
 // No fixed length: a family with very many children and a person with very many marriages.
-// A new list empties every cell of the one before.
+// A new list holds nothing of the one before.
 TEST_F(FamilyLocatorTest, ListGrowsWithoutLimitAndANewListStartsEmpty) {
   std::string records = kPeople + "0 @F3@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
   for (int k = 1; k <= 120; ++k) records += "1 CHIL @I" + std::to_string(100 + k) + "@\n";
@@ -150,7 +140,7 @@ TEST_F(FamilyLocatorTest, ListGrowsWithoutLimitAndANewListStartsEmpty) {
   file(records);
   ASSERT_TRUE(locate("F3", true));
   for (int k = 4; k <= 60; ++k) ASSERT_TRUE(locate("F" + std::to_string(k)));
-  const Lines lines = list();
+  const Lines& lines = list();
   ASSERT_EQ(lines.size(), 3u + 120u + 57u * 2u);
   EXPECT_EQ(lines[2], "W I2@");
   EXPECT_EQ(lines[122], "C I220@");
@@ -160,7 +150,6 @@ TEST_F(FamilyLocatorTest, ListGrowsWithoutLimitAndANewListStartsEmpty) {
   rewind(slot(0));
   ASSERT_TRUE(locate("F5", true));
   EXPECT_EQ(list(), (Lines{"F5       ", "H I1@"}));
-  for (std::size_t k = 2; k < slot(2).cells.cells.size(); ++k) EXPECT_EQ(slot(2).cells[k], "");
 }
 
 // Identifiers of any length: a long family reference, long member identifiers, twelve-digit
@@ -180,7 +169,6 @@ TEST_F(FamilyLocatorTest, EscStopsTheSearch) {
   console.pressKeyAtPoll(4, kEscKey);
   EXPECT_FALSE(locate("F4"));
   EXPECT_EQ(list(), (Lines{"F3       ", "H I1@"}));
-  EXPECT_TRUE(f.atEndMark);
   EXPECT_EQ(console.output(), "   Locating family F3\n   Locating family F4\nRun interupted\n");
 
   // Any other key is thrown away and the search goes on.

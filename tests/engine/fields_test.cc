@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "engine/line_source.h"
 #include "engine/loader.h"
 #include "testutil/slots_fixture.h"
 
@@ -56,18 +57,17 @@ TEST_F(FieldsTest, DatesAndYears) {
     const char* const events[] = {"1 BIRT", "1 DEAT", "1 MARR"};
     for (int e = 0; e < 3; ++e) {
       SCOPED_TRACE(events[e]);
-      GedFileSlot& slot = loadBody({"1 NAME A /B/", events[e], "2 DATE " + c.value});
-      const std::string* dates[] = {&slot.birthDate, &slot.deathDate, &slot.marriageDate};
+      const Record& record =
+          loadBody({"1 NAME A /B/", events[e], "2 DATE " + c.value}).record();
+      RecordValues values = extractFields(record, false);
+      const std::string* dates[] = {&values.birthDate, &values.deathDate, &values.marriageDate};
       const int* years[] = {&values.birthYear, &values.deathYear, &values.marriageYear};
-
-      values.birthYear = values.deathYear = values.marriageYear = 7;
-      extractFields(slot, false, values);
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(*dates[k], k == e ? c.value : "") << k << ": without places, as copied";
         EXPECT_EQ(*years[k], 0) << k;
       }
 
-      extractFields(slot, true, values);
+      values = extractFields(record, true);
       for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(*dates[k], k == e ? c.date : " ") << k;
         EXPECT_EQ(*years[k], k == e ? c.year : 0) << k;
@@ -100,21 +100,24 @@ const EventCase kEventCases[] = {
 TEST_F(FieldsTest, OnlyABareEventLineFollowedByItsDate) {
   for (const EventCase& c : kEventCases) {
     SCOPED_TRACE(c.name);
-    GedFileSlot& slot = loadBody(c.body);
-    extractFields(slot, false, values);
-    EXPECT_EQ(slot.birthDate, c.birthDate);
-    EXPECT_EQ(slot.deathDate, "");
-    EXPECT_EQ(slot.marriageDate, "");
+    const Record& record = loadBody(c.body).record();
+    const RecordValues values = extractFields(record, false);
+    EXPECT_EQ(values.birthDate, c.birthDate);
+    EXPECT_EQ(values.deathDate, "");
+    EXPECT_EQ(values.marriageDate, "");
+    TextFinder births(std::string("1 BIRT"));
+    EXPECT_EQ(birthDateOf(record, births), c.birthDate) << "found in the record's bytes";
   }
 }
 
 TEST_F(FieldsTest, EachEventFillsItsOwnDate) {
-  GedFileSlot& slot = loadBody(
-      {"1 MARR", "2 DATE 1950", "1 DEAT", "2 DATE 1990", "2 PLAC X", "1 BIRT", "2 DATE 1925"});
-  extractFields(slot, true, values);
-  EXPECT_EQ(slot.birthDate, "1925");
-  EXPECT_EQ(slot.deathDate, "1990");
-  EXPECT_EQ(slot.marriageDate, "1950");
+  const Record& record = loadBody({"1 MARR", "2 DATE 1950", "1 DEAT", "2 DATE 1990", "2 PLAC X",
+                                   "1 BIRT", "2 DATE 1925"})
+                             .record();
+  const RecordValues values = extractFields(record, true);
+  EXPECT_EQ(values.birthDate, "1925");
+  EXPECT_EQ(values.deathDate, "1990");
+  EXPECT_EQ(values.marriageDate, "1950");
   EXPECT_EQ(values.birthYear, 1925);
   EXPECT_EQ(values.deathYear, 1990);
   EXPECT_EQ(values.marriageYear, 1950);
@@ -153,18 +156,11 @@ TEST_F(FieldsTest, StateCodes) {
     body.push_back("1 SEX M");
     GedFileSlot& slot = loadBody(body);
 
-    values.stateCodes = ">ZZ";
-    extractFields(slot, false, values);
-    EXPECT_EQ(values.stateCodes, ">ZZ") << "without places the codes stay as they were";
-    EXPECT_EQ(recordLines(slot)[3], c.places[0]) << "without places the place lines stay";
-
-    extractFields(slot, true, values);
-    EXPECT_EQ(values.stateCodes, c.stateCodes);
-    // Every "2 PLAC" line is left cut to "2"; all other lines stay as they were.
+    EXPECT_EQ(extractFields(slot.record(), false).stateCodes, "") << "no codes without places";
+    EXPECT_EQ(extractFields(slot.record(), true).stateCodes, c.stateCodes);
+    // The record's lines stay as they were.
     Lines expected{"0 @I1@ INDI", "1 NAME A /B/", "1 BIRT"};
-    for (const std::string& place : c.places) {
-      expected.push_back(place.starts_with("2 PLAC") ? "2" : place);
-    }
+    expected.insert(expected.end(), c.places.begin(), c.places.end());
     expected.push_back("1 SEX M");
     EXPECT_EQ(recordLines(slot), expected);
   }

@@ -48,13 +48,11 @@ TEST_F(LoaderTest, RecordFields) {
       {"F7", 7, ""},
   };
   for (const Expected& e : expected) {
-    slot.birthDate = slot.deathDate = slot.marriageDate = "left over";
     ASSERT_FALSE(load(slot)) << e.id;
-    EXPECT_EQ(slot.recordId, e.id);
-    EXPECT_EQ(slot.recordNumber, e.number) << e.id;
-    EXPECT_EQ(slot.personName, e.name) << e.id;
-    EXPECT_FALSE(slot.atEndMark) << e.id;
-    EXPECT_EQ(slot.birthDate + slot.deathDate + slot.marriageDate, "") << e.id;
+    EXPECT_EQ(slot.record().id(), e.id);
+    EXPECT_EQ(slot.record().number(), e.number) << e.id;
+    EXPECT_EQ(slot.record().personName(), e.name) << e.id;
+    EXPECT_FALSE(slot.record().isEndMark()) << e.id;
   }
   // A level-0 line without an identifier does not end a record.
   EXPECT_EQ(recordLines(slot),
@@ -67,16 +65,16 @@ TEST_F(LoaderTest, TrailerGivesTheEndMarkOnEveryLaterCall) {
   ASSERT_FALSE(load(slot));
   EXPECT_EQ(recordLines(slot), (Lines{"0 @I1@ INDI", "1 NAME A"}));
   ASSERT_FALSE(load(slot));
-  EXPECT_EQ(slot.recordId, "I2");
+  EXPECT_EQ(slot.record().id(), "I2");
   EXPECT_EQ(recordLines(slot), (Lines{"0 @I2@ INDI"}));
   for (int call = 0; call < 3; ++call) {
     EXPECT_TRUE(load(slot)) << call;
-    EXPECT_TRUE(slot.atEndMark);
+    EXPECT_TRUE(slot.record().isEndMark());
     EXPECT_EQ(recordLines(slot), (Lines{"0 @I64000@ INDI"}));
-    EXPECT_EQ(slot.recordId, "I64000");
-    EXPECT_EQ(slot.personName, "");
+    EXPECT_EQ(slot.record().id(), "I64000");
+    EXPECT_EQ(slot.record().personName(), "");
     // The end mark sorts after every real record in the two-file walks.
-    EXPECT_EQ(slot.recordNumber, std::numeric_limits<RecordNumber>::max());
+    EXPECT_EQ(slot.record().number(), std::numeric_limits<RecordNumber>::max());
   }
   EXPECT_EQ(console.output(), "");
 }
@@ -142,7 +140,7 @@ TEST_F(LoaderTest, NullLineEndsTheFile) {
     EXPECT_EQ(recordLines(slot), (Lines{"0 @I1@ INDI", "1 NAME A"}));
     EXPECT_EQ(console.output(), "Unexpected Null line at line 4 in File FAMILY.GED\n");
     EXPECT_TRUE(load(slot));
-    EXPECT_TRUE(slot.atEndMark);
+    EXPECT_TRUE(slot.record().isEndMark());
   }
 }
 
@@ -196,9 +194,9 @@ TEST_F(LoaderTest, LevelOneNotesAreLeftOutWhenNoteLinesAreIgnored) {
       const Lines& body = noteLinesRead ? c.body : c.keptWhenSkipped;
       expected.insert(expected.end(), body.begin(), body.end());
       EXPECT_EQ(recordLines(slot), expected);
-      EXPECT_EQ(slot.refn, noteLinesRead ? c.refnWhenRead : c.refnWhenSkipped);
+      EXPECT_EQ(slot.record().refn(), noteLinesRead ? c.refnWhenRead : c.refnWhenSkipped);
       ASSERT_FALSE(load(slot));
-      EXPECT_EQ(slot.recordId, "I2");
+      EXPECT_EQ(slot.record().id(), "I2");
     }
   }
 }
@@ -209,11 +207,11 @@ TEST_F(LoaderTest, RefnIsTakenFromTheEighthCharacter) {
       "0 @I2@ INDI\n1 REFN first\n1 REFN second\n"
       "0 @I3@ INDI\n1 SEX F\n0 TRLR\n");
   ASSERT_FALSE(load(slot));
-  EXPECT_EQ(slot.refn, "4711");
+  EXPECT_EQ(slot.record().refn(), "4711");
   ASSERT_FALSE(load(slot));
-  EXPECT_EQ(slot.refn, "second");
+  EXPECT_EQ(slot.record().refn(), "second");
   ASSERT_FALSE(load(slot));
-  EXPECT_EQ(slot.refn, "");
+  EXPECT_EQ(slot.record().refn(), "");
 }
 
 std::string recordOfLines(int lines) {
@@ -228,9 +226,9 @@ TEST_F(LoaderTest, RecordOf350LinesLoads) {
   const Lines lines = recordLines(slot);
   ASSERT_EQ(lines.size(), 350u);
   EXPECT_EQ(lines.back(), "2 PLAC 349");
-  EXPECT_EQ(slot.cells.at(350), "");
+  EXPECT_EQ(slot.record().line(350), "");
   ASSERT_FALSE(load(slot));
-  EXPECT_EQ(slot.recordId, "I2");
+  EXPECT_EQ(slot.record().id(), "I2");
 }
 
 TEST_F(LoaderTest, RecordOf351LinesEndsTheProgram) {

@@ -197,9 +197,10 @@ struct Loaded {
 };
 
 Loaded loaded(const GedFileSlot& slot) {
-  Loaded l{slot.recordId, slot.recordNumber, {}, slot.refn, slot.personName, slot.lineNumber};
-  for (std::size_t k = 0; k < slot.lineCount; ++k) l.lines.emplace_back(slot.line(k));
-  EXPECT_EQ(slot.cells.at(slot.lineCount), "") << "the end cell";
+  const Record& record = slot.record();
+  Loaded l{record.id(), record.number(), {}, record.refn(), record.personName(), slot.lineNumber()};
+  for (std::size_t k = 0; k < record.lineCount(); ++k) l.lines.emplace_back(record.line(k));
+  EXPECT_EQ(record.line(record.lineCount()), "") << "past the end";
   return l;
 }
 
@@ -207,9 +208,8 @@ class RecordBufferTest : public ::testing::Test {
  protected:
   GedFileSlot& open(const std::string& path, std::size_t bufferSize) {
     slot_ = std::make_unique<GedFileSlot>();
-    EXPECT_TRUE(slot_->stream.open(path, bufferSize));
+    EXPECT_TRUE(slot_->open(path, bufferSize));
     slot_->displayName = "FAMILY.GED";
-    allocateRecordBuffer(*slot_);
     rewindSlot(console, *slot_);
     return *slot_;
   }
@@ -256,7 +256,7 @@ TEST_F(RecordBufferTest, ReferenceNumbersOfChangedLinesAndOfLinesAsTheyStand) {
   for (std::size_t size : kBufferSizes) {
     GedFileSlot& slot = open(path, size);
     std::vector<std::string> refns;
-    while (!loadRecord(console, slot, true)) refns.push_back(slot.refn);
+    while (!loadRecord(console, slot, true)) refns.push_back(slot.record().refn());
     EXPECT_EQ(refns, (std::vector<std::string>{"7", "", "see REFN 9", ""})) << size;
   }
 }
@@ -274,10 +274,10 @@ TEST_F(RecordBufferTest, RecordContainsAgreesWithALookAtEveryLine) {
         int records = 0;
         while (!loadRecord(console, slot, size % 2 == 0)) {
           bool expected = false;
-          for (std::size_t k = 0; k < slot.lineCount; ++k)
-            expected |= contains(slot.line(k), target);
-          ASSERT_EQ(recordContains(slot, finder), expected)
-              << target << ", buffer " << size << ", record " << slot.recordId;
+          for (std::size_t k = 0; k < slot.record().lineCount(); ++k)
+            expected |= contains(slot.record().line(k), target);
+          ASSERT_EQ(slot.record().contains(finder), expected)
+              << target << ", buffer " << size << ", record " << slot.record().id();
           ++records;
         }
         EXPECT_EQ(records, 400);
@@ -311,7 +311,7 @@ TEST_F(RecordBufferTest, RecordsFoundAgainAtTheirPlaces) {
   }
 }
 
-TEST_F(RecordBufferTest, CellsPastTheRecordAreEmptyOnceTheReaderGaveUpTheirBytes) {
+TEST_F(RecordBufferTest, LinesPastTheRecordAreEmptyOnceTheReaderGaveUpTheirBytes) {
   testutil::TempDir dir;
   std::string bytes = "0 @I1@ INDI\n1 NAME A /B/\n1 SEX F\n1 BIRT\n2 DATE 1900\n";
   for (int k = 2; k < 3000; ++k) bytes += "0 @I" + std::to_string(k) + "@ INDI\n";
@@ -319,14 +319,15 @@ TEST_F(RecordBufferTest, CellsPastTheRecordAreEmptyOnceTheReaderGaveUpTheirBytes
   // A buffer that holds the first record whole, and far less than the file.
   GedFileSlot& slot = open(path, 4096);
   ASSERT_FALSE(loadRecord(console, slot, true));
-  ASSERT_EQ(slot.lineCount, 5u);
-  EXPECT_EQ(slot.cells.at(3), "1 BIRT");
+  ASSERT_EQ(slot.record().lineCount(), 5u);
+  EXPECT_EQ(slot.record().line(3), "1 BIRT");
   while (!loadRecord(console, slot, true)) {
   }
-  EXPECT_EQ(slot.cells.at(3), "");
-  EXPECT_EQ(slot.cells[3], "") << "a cell written to starts empty";
-  slot.cells[3] += "1 REFN 5";
-  EXPECT_EQ(slot.cells.at(3), "1 REFN 5");
+  EXPECT_EQ(slot.record().line(3), "");
+  EditableRecord lines(slot.record());
+  lines.append("1 REFN 5");
+  EXPECT_EQ(lines.line(1), "1 REFN 5") << "a line added after the end starts empty";
+  EXPECT_EQ(lines.line(3), "");
 }
 
 TEST_F(RecordBufferTest, LoadedRecordOutlivesARewind) {

@@ -50,8 +50,8 @@ TEST_F(EngineReadLineTest, ReadLineNormalisesEveryLineAndCountsIt) {
   std::uint64_t expectedNumber = 0;
   for (const NormaliseCase& c : kNormaliseCases) {
     readLine(slot);
-    EXPECT_EQ(slot.currentLine, c.normalised) << "raw: \"" << c.raw << "\"";
-    EXPECT_EQ(slot.lineNumber, ++expectedNumber);
+    EXPECT_EQ(slot.currentLine(), c.normalised) << "raw: \"" << c.raw << "\"";
+    EXPECT_EQ(slot.lineNumber(), ++expectedNumber);
     EXPECT_FALSE(atEndOfFile(slot));
   }
 }
@@ -60,21 +60,21 @@ TEST_F(EngineReadLineTest, ReadAfterTheLastLineKeepsTheLine) {
   GedFileSlot& slot = open("0 @I1@ INDI\n1 sex\n");
   readLine(slot);
   readLine(slot);
-  ASSERT_EQ(slot.currentLine, "1 SEX");
+  ASSERT_EQ(slot.currentLine(), "1 SEX");
   EXPECT_FALSE(atEndOfFile(slot));
 
   readLine(slot);
-  EXPECT_EQ(slot.currentLine, "1 SEX");
-  EXPECT_EQ(slot.lineNumber, 3u);
+  EXPECT_EQ(slot.currentLine(), "1 SEX");
+  EXPECT_EQ(slot.lineNumber(), 3u);
   EXPECT_TRUE(atEndOfFile(slot));
   readLine(slot);
-  EXPECT_EQ(slot.lineNumber, 4u);
+  EXPECT_EQ(slot.lineNumber(), 4u);
   EXPECT_TRUE(atEndOfFile(slot));
 
   rewind(slot);
   EXPECT_FALSE(atEndOfFile(slot));
-  EXPECT_EQ(slot.currentLine, "0 @I1@ INDI");
-  EXPECT_EQ(slot.lineNumber, 1u);
+  EXPECT_EQ(slot.currentLine(), "0 @I1@ INDI");
+  EXPECT_EQ(slot.lineNumber(), 1u);
 }
 
 // The scan to the next record's first line checks for ESC at every line it passes over, and
@@ -108,8 +108,8 @@ TEST_F(EngineReadLineTest, ScanToRecordLineStopsAtTheLineOfTheEsc) {
     ASSERT_EQ(read, RecordLineRead::kStopped);
     EXPECT_EQ(console.polls(), static_cast<long>(poll));
     EXPECT_EQ(console.output(), "Run interupted\n");
-    EXPECT_EQ(slot.currentLine, checked[poll - 1].first);
-    EXPECT_EQ(slot.lineNumber, checked[poll - 1].second);
+    EXPECT_EQ(slot.currentLine(), checked[poll - 1].first);
+    EXPECT_EQ(slot.lineNumber(), checked[poll - 1].second);
   }
 }
 
@@ -120,23 +120,23 @@ TEST_F(RewindTest, StopsAtTheFirstIndividual) {
       "0 HEAD\n1 CHAR ANSEL\n0 @F1@ FAM\n1 HUSB @I2@\n0 @i9@ INDI\n0 @I2@ INDI\n1 NAME A\n"
       "0 @I3@ INDI\n0 TRLR\n");
   rewind(slot);
-  EXPECT_EQ(slot.currentLine, "0 @I2@ INDI");
-  EXPECT_EQ(slot.lineNumber, 6u);
+  EXPECT_EQ(slot.currentLine(), "0 @I2@ INDI");
+  EXPECT_EQ(slot.lineNumber(), 6u);
 
   // Again from the middle of the file.
   readLine(slot);
   readLine(slot);
   rewind(slot);
-  EXPECT_EQ(slot.currentLine, "0 @I2@ INDI");
-  EXPECT_EQ(slot.lineNumber, 6u);
+  EXPECT_EQ(slot.currentLine(), "0 @I2@ INDI");
+  EXPECT_EQ(slot.lineNumber(), 6u);
   EXPECT_EQ(console.output(), "");
 }
 
 TEST_F(RewindTest, IndividualOnTheLastLineWithoutLineEnd) {
   GedFileSlot& slot = open("0 HEAD\r\n0 @I1@ INDI");
   rewind(slot);
-  EXPECT_EQ(slot.currentLine, "0 @I1@ INDI");
-  EXPECT_EQ(slot.lineNumber, 2u);
+  EXPECT_EQ(slot.currentLine(), "0 @I1@ INDI");
+  EXPECT_EQ(slot.lineNumber(), 2u);
 }
 
 TEST_F(RewindTest, FileWithoutIndividualEndsTheProgram) {

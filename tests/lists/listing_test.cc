@@ -104,7 +104,7 @@ TEST_F(ListingCommandTest, ReferenceNumbersAreFoundAgainAfterAnotherListing) {
             "    2 Lee              Bo                     18\n");
   rewindSlot(console, slot);
   loadRecord(console, slot, true);
-  EXPECT_EQ(slot.refn, "17");
+  EXPECT_EQ(slot.record().refn(), "17");
 }
 
 TEST_F(ListingCommandTest, IdentifiersShowOnlyToAPersonWatching) {
@@ -201,10 +201,9 @@ TEST_F(ListingCommandTest, BirthDatesAreThoseOfFieldExtraction) {
     std::string expected;
     GedFileSlot& oracle = openRewound(file, 1);
     char row[160];
-    while (!load(oracle) && oracle.recordId.starts_with("I")) {
-      extractFields(oracle, false, values);
-      std::snprintf(row, sizeof row, "%5" PRIu64 " %-16s %-22s %s\n", oracle.recordNumber, "Lee",
-                    "Ann", oracle.birthDate.c_str());
+    while (!load(oracle) && oracle.record().id().starts_with("I")) {
+      std::snprintf(row, sizeof row, "%5" PRIu64 " %-16s %-22s %s\n", oracle.record().number(),
+                    "Lee", "Ann", extractFields(oracle.record(), false).birthDate.c_str());
       expected += row;
     }
     console.typeLine("1");

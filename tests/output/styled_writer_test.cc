@@ -23,9 +23,9 @@ class StyledWriterTest : public testutil::SlotsFixture {
   GedFileSlot& loadRecordNamed(std::string_view bytes, std::string_view id) {
     GedFileSlot& slot = open(bytes);
     rewind(slot);
-    while (!load(slot) && slot.recordId != id) {
+    while (!load(slot) && slot.record().id() != id) {
     }
-    EXPECT_EQ(slot.recordId, id);
+    EXPECT_EQ(slot.record().id(), id);
     return slot;
   }
 
@@ -39,6 +39,12 @@ class StyledWriterTest : public testutil::SlotsFixture {
   /// Writes the slot's record in the current style; gives the lines of "tlv.ged" and keeps
   /// what went to "tlv.mm" in `report`.
   Lines write(GedFileSlot& slot) {
+    EditableRecord lines(slot.record());
+    return write(lines);
+  }
+
+  /// The same for lines that the caller has edited.
+  Lines write(EditableRecord& record) {
     const std::string ged = dir.pathOf("tlv.ged");
     const std::string mm = dir.pathOf("tlv.mm");
     {
@@ -46,7 +52,7 @@ class StyledWriterTest : public testutil::SlotsFixture {
       OutputFile reportFile;
       EXPECT_TRUE(newRecords.create(console, ged.c_str(), "TLV.GED"));
       EXPECT_TRUE(reportFile.create(console, mm.c_str(), "TLV.MM"));
-      writeStyledRecord(slot, style, numbering, newRecords, &reportFile);
+      writeStyledRecord(record, style, numbering, newRecords, &reportFile);
       EXPECT_TRUE(newRecords.close(console));
       EXPECT_TRUE(reportFile.close(console));
     }
@@ -213,10 +219,10 @@ TEST_F(StyledWriterTest, WithoutStyleOnlyTheFiltersApply) {
     SCOPED_TRACE(chosen);
     style = static_cast<DestinationStyle>(chosen);
     setNumbering(91, 40);
-    GedFileSlot& slot = loadIndividual(body);
-    slot.cells[8][0] = '!';  // "1 REFN 12" erased, as the translation does it
+    EditableRecord lines(loadIndividual(body).record());
+    lines.drop(8);  // "1 REFN 12" erased, as the translation does it
     EXPECT_EQ(
-        write(slot),
+        write(lines),
         (Lines{"0 @I7@ INDI", "1 NAME Ann /Lee/", "1 BIRT", "2 SOUR Parish register", "3 QUAY 2",
                "1 OCCU Farmer", "1 TITL Capt", "1 NOTE !BIRTH: Parish register", "1 FAMS @F40@"}));
     EXPECT_EQ(report, memberOfOldFamily(7, "FAMS @F3@"));
@@ -227,10 +233,10 @@ TEST_F(StyledWriterTest, ErasedLinesAreDroppedInEveryStyle) {
   for (int chosen : {kNoStyle, kPafStyle, kBrothersKeeperStyle}) {
     SCOPED_TRACE(chosen);
     style = static_cast<DestinationStyle>(chosen);
-    GedFileSlot& slot = loadIndividual({"1 OCCU Farmer", "1 TITL Capt"});
-    slot.cells[2][0] = '!';
-    slot.cells[3][0] = '!';
-    EXPECT_EQ(write(slot), (Lines{"0 @I7@ INDI", "1 NAME Ann /Lee/"}));
+    EditableRecord lines(loadIndividual({"1 OCCU Farmer", "1 TITL Capt"}).record());
+    lines.drop(2);
+    lines.drop(3);
+    EXPECT_EQ(write(lines), (Lines{"0 @I7@ INDI", "1 NAME Ann /Lee/"}));
   }
 }
 
@@ -304,7 +310,8 @@ TEST_F(StyledWriterTest, NoReportFileGiven) {
   const std::string ged = dir.pathOf("tlv.ged");
   OutputFile newRecords;
   ASSERT_TRUE(newRecords.create(console, ged.c_str(), "TLV.GED"));
-  writeStyledRecord(slot, style, numbering, newRecords, nullptr);
+  EditableRecord lines(slot.record());
+  writeStyledRecord(lines, style, numbering, newRecords, nullptr);
   ASSERT_TRUE(newRecords.close(console));
   EXPECT_EQ(dir.read("tlv.ged"), "0 @I7@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n");
 }

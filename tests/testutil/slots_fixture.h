@@ -22,20 +22,15 @@ namespace tolven::testutil {
 
 class SlotsFixture : public ::testing::Test {
  protected:
-  SlotsFixture() {
-    for (int k = 0; k < 3; ++k) slots[static_cast<std::size_t>(k)].index = k;
-  }
-
   GedFileSlot& slot(int k) { return slots[static_cast<std::size_t>(k)]; }
 
-  /// Writes `bytes` to a file and opens it in slot 0 (as FAMILY.GED) or slot 1 (as OLD.GED),
-  /// and obtains the slot's cells. The file is not rewound.
+  /// Writes `bytes` to a file and opens it in slot 0 (as FAMILY.GED) or slot 1 (as OLD.GED).
+  /// The file is not rewound.
   GedFileSlot& open(std::string_view bytes, int slotIndex = 0) {
     GedFileSlot& s = slot(slotIndex);
     const char* file = slotIndex == 0 ? "family.ged" : "old.ged";
-    EXPECT_TRUE(s.stream.open(dir.write(file, bytes)));
+    EXPECT_TRUE(s.open(dir.write(file, bytes)));
     s.displayName = slotIndex == 0 ? "FAMILY.GED" : "OLD.GED";
-    allocateRecordBuffer(s);
     return s;
   }
 
@@ -49,9 +44,9 @@ class SlotsFixture : public ::testing::Test {
   /// Opens `bytes` in the slot and loads its records up to the one named `id`.
   GedFileSlot& loadNamed(std::string_view bytes, std::string_view id, int slotIndex = 0) {
     GedFileSlot& s = openRewound(bytes, slotIndex);
-    while (!load(s) && s.recordId != id) {
+    while (!load(s) && s.record().id() != id) {
     }
-    EXPECT_EQ(s.recordId, id);
+    EXPECT_EQ(s.record().id(), id);
     return s;
   }
 
@@ -72,7 +67,8 @@ class SlotsFixture : public ::testing::Test {
   /// The lines of the loaded record.
   static std::vector<std::string> recordLines(const GedFileSlot& s) {
     std::vector<std::string> lines;
-    for (std::size_t k = 0; k < s.lineCount; ++k) lines.emplace_back(s.line(k));
+    const Record& record = s.record();
+    for (std::size_t k = 0; k < record.lineCount(); ++k) lines.emplace_back(record.line(k));
     return lines;
   }
 
@@ -90,7 +86,6 @@ class SlotsFixture : public ::testing::Test {
   ScriptedConsole console;
   std::array<GedFileSlot, 3> slots;
   bool noteLinesRead = true;
-  RecordValues values;
   NewNumbering numbering;
   DestinationStyle style = kNoStyle;
   bool ignoreRefnLines = false;

@@ -112,13 +112,11 @@ std::string branchesOf(const Tree& tree, const std::string& dateAnswer) {
   EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   ScriptedConsole console;
   GedFileSlot slot;
-  EXPECT_TRUE(slot.stream.open(dir.write("tree.ged", gedcomOf(tree))));
+  EXPECT_TRUE(slot.open(dir.write("tree.ged", gedcomOf(tree))));
   slot.displayName = "TREE.GED";
-  allocateRecordBuffer(slot);
   rewindSlot(console, slot);
   console.typeLine(dateAnswer);
-  RecordValues values;
-  EXPECT_EQ(verifyCommand(console, slot, true, values, "Tue Oct 17 09:30:12 2023\n"), 0);
+  EXPECT_EQ(verifyCommand(console, slot, true, "Tue Oct 17 09:30:12 2023\n"), 0);
   EXPECT_EQ(::chdir(previous), 0);
   std::free(previous);
 

@@ -33,15 +33,13 @@ Stopped verifyWithEsc(const std::string& ged, long escAtPoll) {
   EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   ScriptedConsole console;
   GedFileSlot slot;
-  EXPECT_TRUE(slot.stream.open(dir.write("family.ged", ged)));
+  EXPECT_TRUE(slot.open(dir.write("family.ged", ged)));
   slot.displayName = "FAMILY.GED";
-  allocateRecordBuffer(slot);
   rewindSlot(console, slot);
   console.typeLine("y");
   if (escAtPoll > 0) console.pressKeyAtPoll(escAtPoll, kEscKey);
-  RecordValues values;
   Stopped stopped;
-  stopped.result = verifyCommand(console, slot, true, values, kClock);
+  stopped.result = verifyCommand(console, slot, true, kClock);
   stopped.screen = console.output();
   stopped.errors = dir.read("tlv.err");
   EXPECT_EQ(::chdir(previous), 0);

@@ -1,0 +1,132 @@
+#include "engine/record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/text.h"
+
+namespace tolven {
+
+void Record::reserveLines(std::size_t count) {
+  // One place more than lines: the place after the last line reads as an empty line.
+  if (refs_.size() < count + 1) {
+    refs_.resize(count + 1);
+    owned_.resize(count + 1);
+  }
+}
+
+void Record::ownAll() {
+  for (std::size_t k = 0; k < count_; ++k) {
+    LineRef& ref = refs_[k];
+    if ((ref.flags & kOwned) != 0) continue;
+    owned_[k].assign(source_->bytesAt(ref.offset), ref.size);
+    ref.flags = kOwned;
+  }
+  viewsLive_ = false;
+  plain_ = false;
+}
+
+void Record::setLine(std::size_t k, std::string_view text) {
+  owned_[k].assign(text);
+  refs_[k] = LineRef{};
+}
+
+bool Record::contains(TextFinder& finder) const {
+  const std::string& text = finder.text();
+  // The lines that the buffer does not show as the file holds them are looked at one by one;
+  // the others are looked for all at once in the bytes from the first to the last of them.
+  std::uint64_t from = UINT64_MAX;
+  std::uint64_t to = 0;
+  if (plain_) {
+    from = refs_[0].offset;
+    to = refs_[count_ - 1].offset + refs_[count_ - 1].size;
+  } else {
+    for (std::size_t k = 0; k < count_; ++k) {
+      const LineRef& ref = refs_[k];
+      if (ref.flags != 0) {
+        if (tolven::contains(line(k), text)) return true;
+        continue;
+      }
+      from = std::min(from, ref.offset);
+      to = std::max(to, ref.offset + ref.size);
+    }
+    if (from >= to) return false;
+  }
+  if (!source_->occursWithin(finder, from, to)) return false;
+  for (std::size_t k = 0; k < count_; ++k) {
+    if (refs_[k].flags == 0 && tolven::contains(line(k), text)) return true;
+  }
+  return false;
+}
+
+std::size_t Record::joinedRunEnd(std::size_t from, std::size_t to) const {
+  to = std::min(to, count_);
+  // A line shown from the buffer, changed there by the normalisation or not.
+  auto inBuffer = [this](std::size_t k) { return (refs_[k].flags & kOwned) == 0; };
+  if (from >= to || !inBuffer(from)) return from;
+  std::uint64_t end = refs_[from].offset + refs_[from].size;
+  std::size_t k = from + 1;
+  // Each line joined to the one before by a single "\n" in the buffer.
+  for (; k < to; ++k) {
+    const LineRef& ref = refs_[k];
+    if (!inBuffer(k) || ref.offset != end + 1 || *source_->bytesAt(end) != '\n') break;
+    end = ref.offset + ref.size;
+  }
+  return k;
+}
+
+bool Record::sameBytesAs(const Record& other) const {
+  const std::size_t count = count_;
+  if (other.count_ != count || count == 0) return false;
+  const LineRef* x = refs_.data();
+  const LineRef* y = other.refs_.data();
+  // Only lines that stand in the buffers as the files hold them, laid out alike.
+  const std::uint64_t xStart = x[0].offset;
+  const std::uint64_t yStart = y[0].offset;
+  for (std::size_t k = 0; k < count; ++k) {
+    if ((x[k].flags | y[k].flags) != 0 || x[k].size != y[k].size ||
+        x[k].offset - xStart != y[k].offset - yStart) {
+      return false;
+    }
+  }
+  const std::size_t length =
+      static_cast<std::size_t>(x[count - 1].offset + x[count - 1].size - xStart);
+  return std::memcmp(source_->bytesAt(xStart), other.source_->bytesAt(yStart), length) == 0;
+}
+
+void EditableRecord::reset(const Record& record) {
+  record_ = &record;
+  count_ = record.lineCount();
+  touched_ = false;
+  states_.clear();
+  textsUsed_ = 0;
+}
+
+EditableRecord::LineState& EditableRecord::state(std::size_t k) {
+  if (states_.size() <= k) states_.resize(k + 1);
+  touched_ = true;
+  return states_[k];
+}
+
+std::string& EditableRecord::edit(std::size_t k) {
+  const std::string_view current = line(k);
+  LineState& s = state(k);
+  if (s.text == 0) {
+    if (textsUsed_ == texts_.size()) texts_.emplace_back();
+    std::string& text = texts_[textsUsed_++];
+    text.assign(current);
+    s.text = static_cast<std::uint32_t>(textsUsed_);
+  }
+  return texts_[s.text - 1];
+}
+
+void EditableRecord::append(std::string_view text) {
+  ++count_;
+  edit(count_ - 1).assign(text);
+}
+
+void EditableRecord::drop(std::size_t k) {
+  state(k).dropped = true;
+}
+
+}  // namespace tolven
