@@ -14,6 +14,7 @@
 #include "engine/fields.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
+#include "output/styled_writer.h"
 
 namespace tolven {
 
@@ -42,13 +43,14 @@ RecordNumber typedNumber(const std::string& answer, char kindLetter) {
 
 // The questions before the walk. False when the command ends without writing a file.
 bool askQuestions(Console& console, const GedFileSlot& file1, GedFileSlot& file2,
-                  CompareSettings& settings, char textAfterC) {
+                  CompareSettings& settings, DestinationStyle& destinationStyle,
+                  char textAfterC) {
   console.say("\nCompare two GEDCOM files\n");
   if (file1.path == file2.path) {
     showHelpBlock(console, HELP_DIFFERENT_FILES);
     return false;
   }
-  settings.destinationStyle = askDestinationStyle(console);
+  destinationStyle = askDestinationStyle(console);
   std::string answer;
   askWithHelp(console, answer, HELP_IGNORE_REFN, "Do you want to ignore the REFN lines? (Y/N/?) ");
   settings.ignoreRefnLines = firstUpper(answer) == 'Y';
@@ -108,9 +110,9 @@ ChangedRange compareLoadedPair(const Record& file1, const Record& file2,
 }
 
 void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
-                     CompareSettings& settings, const std::string& startClockText,
-                     bool noteLinesRead, char textAfterC) {
-  if (!askQuestions(console, file1, file2, settings, textAfterC)) return;
+                     CompareSettings& settings, DestinationStyle& destinationStyle,
+                     const std::string& startClockText, bool noteLinesRead, char textAfterC) {
+  if (!askQuestions(console, file1, file2, settings, destinationStyle, textAfterC)) return;
 
   // Both files are checked before either is emptied: a "tlv.ged" that cannot be created
   // leaves an earlier "tlv.mm" as it was.
@@ -120,18 +122,18 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
   if (!newRecords.prepare(console, "tlv.ged", "TLV.GED")) return;
   if (!report.start(console) || !newRecords.start(console)) return;
   const NewNumbering& numbering = settings.numbering;
-  const DestinationStyle style = settings.destinationStyle;
+  const DestinationStyle style = destinationStyle;
   report.print("%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n",
                startClockText.c_str(), numbering.firstNewIndividual, numbering.firstNewFamily);
   console.say("   Starting the comparison\n");
-  const MissingNumbers missing(numbering);
+  const NewRecordLinks links(numbering);
 
   auto load = [&](GedFileSlot& slot) { loadRecord(console, slot, noteLinesRead); };
   EditableRecord lines;
   // Writes file 1's record into "tlv.ged".
   auto writeNew = [&] {
     lines.reset(file1.record());
-    writeStyledRecord(lines, style, numbering, newRecords, &report);
+    writeStyledRecord(lines, style, links, newRecords, &report);
   };
   load(file1);
   load(file2);
@@ -149,7 +151,7 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
       const ChangedRange range =
           compareLoadedPair(file1.record(), file2.record(), settings.ignoreRefnLines, numbering.firstNewFamily);
       if (range.first != 0) {
-        reportDifferences(file1.record(), file2.record(), numbering, missing, range.first,
+        reportDifferences(file1.record(), file2.record(), numbering, links.missing(), range.first,
                           range.last, report);
       }
       load(file1);

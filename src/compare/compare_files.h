@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/new_numbering.h"
-#include "output/styled_writer.h"
+#include "compare/new_numbering.h"
+#include "engine/destination_style.h"
 
 namespace tolven {
 
@@ -12,21 +12,19 @@ class Console;
 class GedFileSlot;
 class Record;
 
-/// What the comparison keeps from one run to the next: the destination style, the REFN
-/// answer and the numbering.
+/// What the comparison keeps from one run to the next: the REFN answer and the numbering.
 struct CompareSettings {
-  DestinationStyle destinationStyle = kNoStyle;
   bool ignoreRefnLines = false;
   NewNumbering numbering;
 };
 
 /// Runs the comparison of file 1 with file 2 (both rewound to their first individual);
 /// `textAfterC` is the first character typed after the C (0 for none), which makes the
-/// command ask for the first new numbers instead of finding them. `startClockText` heads the
-/// report.
+/// command ask for the first new numbers instead of finding them. The destination style is
+/// asked for every time and kept in `destinationStyle`. `startClockText` heads the report.
 void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
-                     CompareSettings& settings, const std::string& startClockText,
-                     bool noteLinesRead, char textAfterC);
+                     CompareSettings& settings, DestinationStyle& destinationStyle,
+                     const std::string& startClockText, bool noteLinesRead, char textAfterC);
 
 /// Where two paired records differ: cell positions in file 1's record; first 0 means no
 /// difference.

@@ -112,12 +112,6 @@ void writeListing(const EditableRecord& lines, std::size_t start, int first, int
 
 }  // namespace
 
-MissingNumbers::MissingNumbers(const NewNumbering& numbering)
-    : individuals_(numbering.missingIndividuals), families_(numbering.missingFamilies) {
-  std::sort(individuals_.begin(), individuals_.end());
-  std::sort(families_.begin(), families_.end());
-}
-
 void reportDifferences(const Record& file1, const Record& file2, const NewNumbering& numbering,
                        int first, int last, OutputFile& report) {
   reportDifferences(file1, file2, numbering, MissingNumbers(numbering), first, last, report);

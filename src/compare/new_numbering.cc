@@ -35,6 +35,12 @@ RecordNumber plusOne(RecordNumber n) {
 
 }  // namespace
 
+MissingNumbers::MissingNumbers(const NewNumbering& numbering)
+    : individuals_(numbering.missingIndividuals), families_(numbering.missingFamilies) {
+  std::sort(individuals_.begin(), individuals_.end());
+  std::sort(families_.begin(), families_.end());
+}
+
 int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering) {
   console.say("   Finding new individual & family numbers\n");
   numbering.missingIndividuals.clear();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/styled_writer.h"
+#include "engine/destination_style.h"
 
 namespace tolven {
 

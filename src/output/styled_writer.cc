@@ -152,17 +152,16 @@ DestinationStyle askDestinationStyle(Console& console) {
   return c >= '0' && c <= '9' ? static_cast<DestinationStyle>(c - '0') : kNoStyle;
 }
 
-void writeStyledRecord(EditableRecord& lines, DestinationStyle style,
-                       const NewNumbering& numbering, OutputFile& newRecords, OutputFile* report) {
+void writeStyledRecord(EditableRecord& lines, DestinationStyle style, const LinkTargets& links,
+                       OutputFile& newRecords, OutputFile* report) {
   LineWriter out(newRecords, lines);
   const Record& record = lines.record();
   const std::size_t count = lines.lineCount();
   const bool individual = charAt(lines.line(0), 3) == 'I';
   std::string_view eventWord = kRecordSourceWord;
-  // Links are looked at only when the numbering drops some.
-  const bool dropsFamilies = numbering.firstNewFamily > 0 || !numbering.missingFamilies.empty();
-  const bool dropsMembers =
-      numbering.firstNewIndividual > 0 || !numbering.missingIndividuals.empty();
+  // Links are looked at only when some are dropped.
+  const bool dropsFamilies = links.dropsFamilyLinks();
+  const bool dropsMembers = links.dropsMemberLinks();
   // A record that stands in the reader's buffer as one text is looked at once: when nothing in
   // it carries a tag but the starts of its lines, the start of each line it still shows as it
   // stood tells the line's tags.
@@ -200,10 +199,10 @@ void writeStyledRecord(EditableRecord& lines, DestinationStyle style,
     bool keepAsIs = false;
     if (individual) {
       if ((tags & kFam) != 0 && dropsFamilies) {
-        const RecordNumber family = linkNumber(line);
-        if (NewNumbering::inList(numbering.missingFamilies, family)) {
+        const LinkTarget family = links.family(linkNumber(line));
+        if (family == LinkTarget::kSkipped) {
           keepAsIs = true;
-        } else if (family < numbering.firstNewFamily) {
+        } else if (family == LinkTarget::kOld) {
           if (report != nullptr) {
             const std::string link(fromChar(line, 3));
             report->print("%" PRIu64 " - %-35s - member of old family %s\n", record.number(),
@@ -244,11 +243,7 @@ void writeStyledRecord(EditableRecord& lines, DestinationStyle style,
     }
 
     if (!keepAsIs && (tags & (kHusb | kWife | kChil)) != 0 && dropsMembers) {
-      const RecordNumber member = linkNumber(line);
-      if (!NewNumbering::inList(numbering.missingIndividuals, member) &&
-          member < numbering.firstNewIndividual) {
-        continue;
-      }
+      if (links.individual(linkNumber(line)) == LinkTarget::kOld) continue;
     }
     out.writeLine(k);
   }

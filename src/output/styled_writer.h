@@ -3,7 +3,8 @@
 
 #include <string_view>
 
-#include "engine/new_numbering.h"
+#include "engine/destination_style.h"
+#include "engine/record.h"
 
 namespace tolven {
 
@@ -11,12 +12,31 @@ class Console;
 class EditableRecord;
 class OutputFile;
 
-/// The destination programs. Any other value writes records without rewriting them; 0 means
-/// that none has been chosen yet.
-enum DestinationStyle : int {
-  kNoStyle = 0,
-  kPafStyle = 1,
-  kBrothersKeeperStyle = 2,
+/// Where a link of a written record points, as the destination sees it.
+enum class LinkTarget {
+  kOld,      ///< a record that the destination has: the link is dropped
+  kSkipped,  ///< a record that it lacks, under a number it skipped: the line stays as it is
+  kNew,      ///< a new record: the link stays
+};
+
+/// What the record writer asks about the records that links point at.
+class LinkTargets {
+ public:
+  virtual ~LinkTargets() = default;
+  /// False when every family (individual) link stays, so that none need be looked at.
+  virtual bool dropsFamilyLinks() const = 0;
+  virtual bool dropsMemberLinks() const = 0;
+  virtual LinkTarget family(RecordNumber number) const = 0;
+  virtual LinkTarget individual(RecordNumber number) const = 0;
+};
+
+/// The links of a file written whole: every one stays.
+class EveryLinkKept final : public LinkTargets {
+ public:
+  bool dropsFamilyLinks() const override { return false; }
+  bool dropsMemberLinks() const override { return false; }
+  LinkTarget family(RecordNumber) const override { return LinkTarget::kNew; }
+  LinkTarget individual(RecordNumber) const override { return LinkTarget::kNew; }
 };
 
 /// The word a PAF note takes for a source line that comes before any event line of the
@@ -28,11 +48,10 @@ inline constexpr std::string_view kRecordSourceWord = "SOURCE";
 DestinationStyle askDestinationStyle(Console& console);
 
 /// Writes the record's lines to `newRecords`, one per line but the dropped ones, after
-/// dropping the links to records the destination already has (those below the first new
-/// numbers of `numbering` and not in its lists of skipped numbers) and rewriting it for
-/// `style`. A dropped family link of an individual is reported in `report` when given. The
-/// lines that the rules rewrite are edited in `lines`.
-void writeStyledRecord(EditableRecord& lines, DestinationStyle style,
-                       const NewNumbering& numbering, OutputFile& newRecords, OutputFile* report);
+/// dropping the links to records that the destination already has (as `links` tells) and
+/// rewriting it for `style`. A dropped family link of an individual is reported in `report`
+/// when given. The lines that the rules rewrite are edited in `lines`.
+void writeStyledRecord(EditableRecord& lines, DestinationStyle style, const LinkTargets& links,
+                       OutputFile& newRecords, OutputFile* report);
 
 }  // namespace tolven

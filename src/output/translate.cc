@@ -9,7 +9,6 @@
 #include "base/prompt.h"
 #include "base/text.h"
 #include "engine/loader.h"
-#include "engine/new_numbering.h"
 #include "engine/slot.h"
 
 namespace tolven {
@@ -177,8 +176,7 @@ void translateFile(Console& console, GedFileSlot& slot, DestinationStyle& destin
   OutputFile out;
   if (!out.create(console, kOutputName, "TLV.GED")) return;
   unfinished.created = true;
-  // First new numbers of 0: every link is kept.
-  const NewNumbering keepAllLinks;
+  const EveryLinkKept keepAllLinks;
   EditableRecord lines;
   for (;;) {
     if (checkAbort(console)) return;

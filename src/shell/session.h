@@ -9,6 +9,7 @@
 
 #include "base/console.h"
 #include "compare/compare_files.h"
+#include "engine/destination_style.h"
 #include "engine/slot.h"
 
 namespace tolven {
@@ -30,6 +31,7 @@ struct Session {
 
   // What commands keep between runs.
   CompareSettings compare;
+  DestinationStyle destinationStyle = kNoStyle;  ///< the style chosen last (C, T)
 
   std::array<GedFileSlot, 3> slots;
 

@@ -33,8 +33,8 @@ void unknownCommand(Session& session) {
 }
 
 void runCompare(Session& s) {
-  compareTwoFiles(s.console, s.slot(0), s.slot(1), s.compare, s.startClockText, s.noteLinesRead,
-                  charAt(s.commandText, 0));
+  compareTwoFiles(s.console, s.slot(0), s.slot(1), s.compare, s.destinationStyle,
+                  s.startClockText, s.noteLinesRead, charAt(s.commandText, 0));
 }
 
 void runCompareByReference(Session& s) {
@@ -46,7 +46,7 @@ void runDisplay(Session& s) {
 }
 
 void runListing(Session& s) {
-  listingCommand(s.console, s.working(), s.noteLinesRead, s.compare.destinationStyle);
+  listingCommand(s.console, s.working(), s.noteLinesRead, s.destinationStyle);
 }
 
 void runSurnameList(Session& s) {
@@ -58,7 +58,7 @@ void runSearch(Session& s) {
 }
 
 void runTranslate(Session& s) {
-  translateFile(s.console, s.working(), s.compare.destinationStyle, s.noteLinesRead);
+  translateFile(s.console, s.working(), s.destinationStyle, s.noteLinesRead);
 }
 
 void runVerify(Session& s) {
@@ -121,7 +121,7 @@ int runProgram(Console& console) {
 void startUp(Session& session) {
   Console& console = session.console;
   session.showCommandList = true;
-  session.compare.destinationStyle = kNoStyle;
+  session.destinationStyle = kNoStyle;
 
   console.clearScreen();
   console.say("TOLVEN      - %s  %s\n", buildDate().c_str(), __TIME__);

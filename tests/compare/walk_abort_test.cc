@@ -43,7 +43,9 @@ TEST_F(WalkAbortTest, EscStopsTheComparisonWalk) {
   for (const char* answer : {"1", "N", "I3", "F2"}) console.typeLine(answer);
   console.pressKeyAtPoll(2, kEscKey);
   CompareSettings settings;
-  compareTwoFiles(console, slot(0), slot(1), settings, "Mon Jan 01 00:00:00 2024\n", true, '1');
+  DestinationStyle chosen = kNoStyle;
+  compareTwoFiles(console, slot(0), slot(1), settings, chosen, "Mon Jan 01 00:00:00 2024\n", true,
+                  '1');
   EXPECT_TRUE(
       console.output().ends_with("   Starting the comparison\n"
                                  "Run interupted\n"

@@ -52,7 +52,7 @@ class StyledWriterTest : public testutil::SlotsFixture {
       OutputFile reportFile;
       EXPECT_TRUE(newRecords.create(console, ged.c_str(), "TLV.GED"));
       EXPECT_TRUE(reportFile.create(console, mm.c_str(), "TLV.MM"));
-      writeStyledRecord(record, style, numbering, newRecords, &reportFile);
+      writeStyledRecord(record, style, NewRecordLinks(numbering), newRecords, &reportFile);
       EXPECT_TRUE(newRecords.close(console));
       EXPECT_TRUE(reportFile.close(console));
     }
@@ -311,7 +311,7 @@ TEST_F(StyledWriterTest, NoReportFileGiven) {
   OutputFile newRecords;
   ASSERT_TRUE(newRecords.create(console, ged.c_str(), "TLV.GED"));
   EditableRecord lines(slot.record());
-  writeStyledRecord(lines, style, numbering, newRecords, nullptr);
+  writeStyledRecord(lines, style, NewRecordLinks(numbering), newRecords, nullptr);
   ASSERT_TRUE(newRecords.close(console));
   EXPECT_EQ(dir.read("tlv.ged"), "0 @I7@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n");
 }

@@ -12,7 +12,7 @@
 #include "base/program_exit.h"
 #include "engine/fields.h"
 #include "engine/loader.h"
-#include "engine/new_numbering.h"
+#include "compare/new_numbering.h"
 #include "engine/slot.h"
 #include "output/styled_writer.h"
 #include "testutil/scripted_console.h"
