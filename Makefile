@@ -63,7 +63,7 @@ fuzz:
 	scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 run: tolven
-	cd examples && PATH="$(CURDIR)/build:$$PATH" ../build/tolven
+	cd examples && ../build/tolven
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')
