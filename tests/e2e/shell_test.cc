@@ -80,8 +80,8 @@ TEST(ShellStartTest, WarnsOnlyWhenTheManualIsOutOfReach) {
     std::vector<std::string> env;
     if (c.onPath) env.push_back("PATH=/usr/bin:" + dir.pathOf("bin") + ":/bin");
     const RunResult result =
-        runBinary(c.relativeStart ? "../prog/tolven" : dir.pathOf("prog/tolven"),
-                  dir.pathOf("work"), "q\n", env);
+        runCommand({c.relativeStart ? "../prog/tolven" : dir.pathOf("prog/tolven")},
+                   dir.pathOf("work"), "q\n", env);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(afterBanner(result.output),
               kCredit + (c.warned ? kMissingHelpFile : "") + "\n" + kAskNewest);
