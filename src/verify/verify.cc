@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -218,9 +217,8 @@ void checkIndividual(Checks& run) {
   if (death != 0 && birth > death)
     run.tellCounted(prefix() + strFormat("Born %d Died %d", birth, death));
 
-  bool hasFamily = false;
   bool male = false;
-  RecordNumber lowestFamily = std::numeric_limits<RecordNumber>::max();
+  LowestFamily families;
   for (std::size_t k = 0; k < slot.lineCount; ++k) {
     const std::string_view line = slot.line(k);
     if (line == "1 SEX M") male = true;
@@ -231,16 +229,15 @@ void checkIndividual(Checks& run) {
                std::string(fromChar(line, 8)) + "\n");
     }
     if (!line.starts_with("1 FAM")) continue;
-    hasFamily = true;
     const RecordNumber family = linkNumber(line);
-    lowestFamily = std::min(lowestFamily, family);
+    families.take(line, family);
     const std::uint32_t year = run.marriageYears.get(family);
     const std::string finding = familyLineFinding(
         line, birth, death, year == NumberTable::kNone ? 0 : static_cast<int>(year));
     if (!finding.empty()) run.tellCounted(prefix() + finding);
   }
-  if (!hasFamily) run.tellCounted(prefix() + "Has no families");
-  run.branchEntries.add(slot.recordNumber, male, hasFamily, lowestFamily);
+  if (!families.any) run.tellCounted(prefix() + "Has no families");
+  run.branchEntries.add(slot.recordNumber, male, families);
 }
 
 // Reads on to the first family record and keeps the marriage year of every family.
