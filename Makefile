@@ -24,6 +24,12 @@ else
 BENCH_RESULTS := --results bench/RESULTS.md
 MICRO_OPTIONS :=
 endif
+# The corpus check's folder (TOLVEN_CORPUS), when it is named relative to this folder.
+ifneq ($(TOLVEN_CORPUS),)
+override TOLVEN_CORPUS := $(abspath $(TOLVEN_CORPUS))
+export TOLVEN_CORPUS
+endif
+
 BENCH_BUILD := build-bench
 BENCH_WORK := $(BENCH_BUILD)/work
 MICRO_PAIR := $(if $(filter 10M,$(BENCH_SIZES)),$(BENCH_WORK)/pairs/10M,$(BENCH_WORK)/pairs/$(firstword $(BENCH_SIZES)))
@@ -63,7 +69,7 @@ fuzz:
 	scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 run: tolven
-	cd examples && PATH="$(CURDIR)/build:$$PATH" ../build/tolven
+	cd examples && ../build/tolven
 
 format:
 	clang-format -i $$(git ls-files '*.cc' '*.h')

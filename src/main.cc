@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
   if (const std::optional<int> code = tolven::handleArguments(argc, argv)) return *code;
-  tolven::TerminalConsole console;
+  tolven::TerminalConsole console(argc > 0 && argv[0] != nullptr ? argv[0] : "");
   return tolven::runProgram(console);
 }

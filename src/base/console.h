@@ -81,8 +81,9 @@ class Console {
   // Files.
   /// The size in bytes of a named file, or nothing when it cannot be looked up.
   virtual std::optional<std::uint64_t> fileSize(const std::string& path) = 0;
-  /// Looks for `name` in the current directory, then in each directory of PATH.
-  virtual std::optional<std::string> findOnPath(const std::string& name) = 0;
+  /// Looks for a file that comes with the program: `name` in the current directory, then in
+  /// the directory of the program itself, then in each directory of PATH.
+  virtual std::optional<std::string> findProgramFile(const std::string& name) = 0;
 
   // Helpers on top of the operations above.
   /// Plain write, printf style.

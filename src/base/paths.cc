@@ -120,4 +120,45 @@ bool isReadableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 
+std::optional<std::string> programDirectory(const std::string& invokedAs) {
+  std::string file;
+  std::vector<char> link(4096);
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", link.data(), link.size());
+    if (n < 0) break;
+    if (static_cast<std::size_t>(n) < link.size()) {
+      file.assign(link.data(), static_cast<std::size_t>(n));
+      break;
+    }
+    link.resize(link.size() * 2);
+  }
+  if (file.empty()) file = invokedAs;
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::optional<std::string> findProgramFile(const std::string& name,
+                                           const std::optional<std::string>& programDir) {
+  if (isReadableFile(name)) return name;
+  if (programDir) {
+    const std::string beside = *programDir + "/" + name;
+    if (isReadableFile(beside)) return beside;
+  }
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  const std::string dirs = path;
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    if (isReadableFile(candidate)) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tolven

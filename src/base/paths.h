@@ -33,4 +33,15 @@ std::optional<std::uint64_t> fileSizeOf(const std::string& path);
 /// True when `path` names a regular file that can be opened for reading.
 bool isReadableFile(const std::string& path);
 
+/// The directory that holds the running program's file: from the system's link to it
+/// (/proc/self/exe); where that cannot be read, the directory part of `invokedAs` (the name
+/// the program was started by) when it has one. Nothing when neither tells.
+std::optional<std::string> programDirectory(const std::string& invokedAs);
+
+/// Looks for a file that comes with the program: `name` in the current directory, then in
+/// `programDir` (when there is one), then in each directory of PATH. Returns the path of the
+/// first readable regular file of that name.
+std::optional<std::string> findProgramFile(const std::string& name,
+                                           const std::optional<std::string>& programDir);
+
 }  // namespace tolven

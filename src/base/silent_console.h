@@ -22,7 +22,7 @@ class SilentConsole : public Console {
   int readKey() override { return 0; }
   std::time_t now() override { return 0; }
   std::optional<std::uint64_t> fileSize(const std::string&) override { return std::nullopt; }
-  std::optional<std::string> findOnPath(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> findProgramFile(const std::string&) override { return std::nullopt; }
 };
 
 }  // namespace tolven

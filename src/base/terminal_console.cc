@@ -169,7 +169,8 @@ bool isControlByte(unsigned char c) {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() {
+TerminalConsole::TerminalConsole(const std::string& invokedAs)
+    : programDir_(programDirectory(invokedAs)) {
   inputIsTerminal_ = ::isatty(STDIN_FILENO) == 1;
   outputIsTerminal_ = ::isatty(STDOUT_FILENO) == 1;
   const char* noColour = std::getenv("NO_COLOR");
@@ -544,22 +545,8 @@ std::optional<std::uint64_t> TerminalConsole::fileSize(const std::string& path) 
   return fileSizeOf(path);
 }
 
-std::optional<std::string> TerminalConsole::findOnPath(const std::string& name) {
-  if (isReadableFile(name)) return name;
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
-  std::string dirs = path;
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + name;
-    if (isReadableFile(candidate)) return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
+std::optional<std::string> TerminalConsole::findProgramFile(const std::string& name) {
+  return tolven::findProgramFile(name, programDir_);
 }
 
 }  // namespace tolven

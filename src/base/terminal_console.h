@@ -38,7 +38,10 @@ namespace tolven {
 
 class TerminalConsole : public Console {
  public:
-  TerminalConsole();
+  /// `invokedAs` is the name the program was started by (argv[0]): where the system cannot
+  /// tell the program's own file, its directory is where the files that come with the
+  /// program are looked for.
+  explicit TerminalConsole(const std::string& invokedAs = "");
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -58,7 +61,7 @@ class TerminalConsole : public Console {
   std::time_t now() override;
 
   std::optional<std::uint64_t> fileSize(const std::string& path) override;
-  std::optional<std::string> findOnPath(const std::string& name) override;
+  std::optional<std::string> findProgramFile(const std::string& name) override;
 
  private:
   /// Puts the terminal into the key mode (no echo, no line editing, reads never wait).
@@ -110,6 +113,7 @@ class TerminalConsole : public Console {
   std::array<std::vector<std::string>, 3> histories_;   ///< earlier answers by PromptKind
   bool historyRead_ = false;                            ///< the history file has been read
   std::optional<std::string> historyPath_;              ///< where command lines are kept
+  std::optional<std::string> programDir_;               ///< the directory of the program's file
   std::int64_t lastPollMs_ = -(std::int64_t{1} << 40);  ///< when the keyboard was last polled
   int colour_ = kLightGrey;                             ///< colour of the next coloured write
   int screenColour_ = kLightGrey;                       ///< colour last sent to the terminal

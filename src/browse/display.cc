@@ -1,6 +1,7 @@
 #include "browse/display.h"
 
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/abort.h"
@@ -58,13 +59,27 @@ Members prepareMembers(FamilyList& familyList) {
   return members;
 }
 
-// Fills in the names of the members from the individual records. Returns false when ESC
-// stopped it.
+// Fills in the names of the members from the individual records. Each record is looked up
+// among the identifiers still waiting for a name: the first record of an identifier names
+// every entry of it. Returns false when ESC stopped it.
 bool fillInNames(Console& console, GedFileSlot& slot, FamilyList& familyList,
                  const Members& members, bool noteLinesRead) {
-  std::vector<bool> named(familyList.size(), false);
+  // The waiting entries of each identifier: its last entry, and from each entry the one
+  // before it of the same identifier.
+  constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+  std::unordered_map<std::string_view, std::size_t> lastEntry;
+  std::vector<std::size_t> entryBefore(members.ids.size(), kNoEntry);
+  lastEntry.reserve(members.ids.size());
   std::size_t waiting = 0;
-  for (bool member : members.isMember) waiting += member ? 1 : 0;
+  for (std::size_t k = 0; k < members.ids.size(); ++k) {
+    if (!members.isMember[k]) continue;
+    const auto [at, added] = lastEntry.try_emplace(members.ids[k], k);
+    if (!added) {
+      entryBefore[k] = at->second;
+      at->second = k;
+    }
+    ++waiting;
+  }
   while (waiting > 0) {
     const bool atEnd = loadRecord(console, slot, noteLinesRead);
     if (checkAbort(console)) return false;
@@ -72,15 +87,16 @@ bool fillInNames(Console& console, GedFileSlot& slot, FamilyList& familyList,
     if (atEnd && checkReadError(console, slot)) return false;
     if (atEnd) break;
     const Record& record = slot.record();
-    for (std::size_t k = 0; k < familyList.size(); ++k) {
-      if (!members.isMember[k] || named[k] || members.ids[k] != record.id()) continue;
+    const auto found = lastEntry.find(record.id());
+    if (found == lastEntry.end()) continue;
+    for (std::size_t k = found->second; k != kNoEntry; k = entryBefore[k]) {
       // The name stands from the tenth column on, and always after at least one blank.
       std::string& entry = familyList[k];
       entry.resize(entry.size() < 9 ? 9 : entry.size() + 1, ' ');
       entry += record.personName();
-      named[k] = true;
       --waiting;
     }
+    lastEntry.erase(found);
   }
   return true;
 }

@@ -130,7 +130,7 @@ void startUp(Session& session) {
   session.startTime = console.now();
   session.startClockText = clockText(session.startTime);
 
-  if (!console.findOnPath("tolven.txt")) showHelpBlock(console, HELP_MISSING_HELP_FILE);
+  if (!console.findProgramFile("tolven.txt")) showHelpBlock(console, HELP_MISSING_HELP_FILE);
   console.say("\n");
 
   if (!enterWorkingFile(session, 0) || !enterWorkingFile(session, 1)) endProgram(0);

@@ -28,14 +28,54 @@ namespace {
 constexpr RecordNumber kFemaleMark = 20000;  // every individual not marked "1 SEX M"
 constexpr RecordNumber kMaleMark = 30000;
 
-// Labels are kept as ranks, the label plus 1, so that family number 0 (as in "@F0000@") is a
+// Labels are kept as ranks (see LabelRanks), so that family number 0 (as in "@F0000@") is a
 // label like any other, below every other one, and rank 0 stays free for a branch in which a
 // family names an individual that has no record: such a branch carries rank 0 and is not
 // listed.
 constexpr RecordNumber kMissing = 0;
 
-RecordNumber rankOf(RecordNumber label) {
-  return label == std::numeric_limits<RecordNumber>::max() ? label : label + 1;
+constexpr RecordNumber kSaturated = std::numeric_limits<RecordNumber>::max();
+
+// The digits of the number that readNumber reads from `text`, without leading zeros ("0" for
+// none).
+std::string_view numberDigits(std::string_view text) {
+  std::size_t k = 0;
+  while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n' ||
+                             text[k] == '\r' || text[k] == '\f' || text[k] == '\v')) {
+    ++k;
+  }
+  if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+  std::size_t end = k;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  while (k + 1 < end && text[k] == '0') ++k;
+  return k == end ? std::string_view("0") : text.substr(k, end - k);
+}
+
+// True when the number of the digits `a` is below that of `b` (both without leading zeros).
+bool digitsLess(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// The number of `number`, read from `text` as readNumber reads it, in full: its digits where
+// it is saturated.
+std::string numberText(RecordNumber number, std::string_view text) {
+  return number == kSaturated ? std::string(numberDigits(text)) : std::to_string(number);
+}
+
+// `digits` (without leading zeros) with `n` added.
+std::string withAdded(std::string digits, RecordNumber n) {
+  std::size_t k = digits.size();
+  while (n != 0) {
+    if (k == 0) {
+      digits.insert(digits.begin(), '0');
+      k = 1;
+    }
+    --k;
+    const RecordNumber sum = static_cast<RecordNumber>(digits[k] - '0') + n % 10;
+    digits[k] = static_cast<char>('0' + sum % 10);
+    n = n / 10 + sum / 10;
+  }
+  return digits;
 }
 
 // The position in `Branches::ranks` that stands for every number without an individual record.
@@ -70,6 +110,7 @@ struct Branches {
   GedFileSlot& slot;
   bool noteLinesRead;
   NumberTable positions;  ///< individual number -> position in `ranks` and `marks`
+  LabelRanks labels;
   /// ranks[kNoRecord] stands for every number that has no individual record: it is
   /// kMissing, which a family passes to its whole branch, and is never raised.
   std::vector<RecordNumber> ranks;
@@ -102,7 +143,7 @@ std::uint64_t lowerMembers(Branches& run, const FamilyMembers& family, RecordNum
   std::uint64_t adjustments = 0;
   for (std::size_t k = family.first; k < run.members.size(); ++k) {
     RecordNumber& rank = run.ranks[run.members[k]];
-    if (rank > lowest) {
+    if (run.labels.less(lowest, rank)) {
       rank = lowest;
       ++adjustments;
     }
@@ -128,7 +169,7 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
     if (run.load()) return !checkReadError(run.console, slot);
     const RecordNumber number = slot.record().number();
     FamilyMembers family{run.members.size(), 0};
-    RecordNumber lowest = rankOf(number);
+    RecordNumber lowest = run.labels.rankOf(number, fromChar(slot.record().id(), 2));
     for (std::size_t k = 0; k < slot.record().lineCount(); ++k) {
       const std::string_view line = slot.record().line(k);
       if (!isFamilyMemberLine(line)) continue;
@@ -141,16 +182,16 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
         run.marks[at] = BranchEntries::kNoMark;
         if (charAt(line, 2) == 'H' && mark == BranchEntries::kFemale) {
           tellRole(run, errors,
-                   strFormat("I%" PRIu64 " is a female in family F%" PRIu64 " as Husband\n",
-                             memberNumber, number));
+                   "I" + numberText(memberNumber, fromChar(line, 10)) + " is a female in family F" +
+                       numberText(number, fromChar(slot.record().id(), 2)) + " as Husband\n");
         }
         if (charAt(line, 2) == 'W' && mark == BranchEntries::kMale) {
           tellRole(run, errors,
-                   strFormat("I%" PRIu64 " is a male in family F%" PRIu64 " as Wife\n",
-                             memberNumber, number));
+                   "I" + numberText(memberNumber, fromChar(line, 10)) + " is a male in family F" +
+                       numberText(number, fromChar(slot.record().id(), 2)) + " as Wife\n");
         }
       }
-      lowest = std::min(lowest, run.ranks[at]);
+      if (run.labels.less(run.ranks[at], lowest)) lowest = run.ranks[at];
     }
     if (run.members.size() == family.first) continue;  // no member: nothing to carry
     family.lowest = lowest;
@@ -226,7 +267,8 @@ LaterPasses prepareLaterPasses(Branches& run) {
 
   later.rankValues.reserve(familyCount);
   for (const FamilyMembers& family : run.families) later.rankValues.push_back(family.lowest);
-  std::sort(later.rankValues.begin(), later.rankValues.end());
+  const auto less = [&run](RecordNumber a, RecordNumber b) { return run.labels.less(a, b); };
+  std::sort(later.rankValues.begin(), later.rankValues.end(), less);
   later.rankValues.erase(std::unique(later.rankValues.begin(), later.rankValues.end()),
                          later.rankValues.end());
   later.rankValues.shrink_to_fit();
@@ -234,7 +276,7 @@ LaterPasses prepareLaterPasses(Branches& run) {
   later.firstLine.reserve(familyCount + 1);
   for (const FamilyMembers& family : run.families) {
     later.rank.push_back(static_cast<std::uint32_t>(
-        std::lower_bound(later.rankValues.begin(), later.rankValues.end(), family.lowest) -
+        std::lower_bound(later.rankValues.begin(), later.rankValues.end(), family.lowest, less) -
         later.rankValues.begin()));
     later.firstLine.push_back(static_cast<std::uint32_t>(family.first));
   }
@@ -480,7 +522,7 @@ void finishLaterPasses(Branches& run, const LaterPasses& later) {
     const RecordNumber rank = later.rankValues[later.rank[f]];
     for (std::uint32_t k = later.firstLine[f]; k < later.firstLine[f + 1]; ++k) {
       RecordNumber& person = run.ranks[run.members[k]];
-      person = std::min(person, rank);
+      if (run.labels.less(rank, person)) person = rank;
     }
   }
 }
@@ -492,16 +534,26 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
   run.console.say("%s", heading);
   errors.write(heading);
   std::unordered_set<RecordNumber> seen;
+  std::unordered_set<std::string> seenDigits;  // the labels that a RecordNumber cannot hold
   std::uint64_t listed = 0;
   run.positions.forEachAscending([&](RecordNumber, std::uint32_t at) {
-    if (run.ranks[at] == kMissing) return;
-    const RecordNumber label = run.ranks[at] - 1;
+    const RecordNumber rank = run.ranks[at];
+    if (rank == kMissing) return;
     const RecordNumber mark = markValue(run.marks[at]);
-    const RecordNumber shown = label > std::numeric_limits<RecordNumber>::max() - mark
-                                   ? std::numeric_limits<RecordNumber>::max()
-                                   : label + mark;
-    if (!seen.insert(shown).second) return;
-    const std::string line = strFormat("F%-5" PRIu64 "\n", shown);
+    std::string line;
+    if (rank < LabelRanks::kWide) {
+      const RecordNumber shown = rank - 1 + mark;
+      if (!seen.insert(shown).second) return;
+      line = strFormat("F%-5" PRIu64 "\n", shown);
+    } else {
+      // A label of digits, which stands among the others as its number when that fits.
+      const std::string digits = withAdded(run.labels.digitsOf(rank), mark);
+      const RecordNumber shown = readDigits(digits);
+      if (shown != kSaturated ? !seen.insert(shown).second : !seenDigits.insert(digits).second) {
+        return;
+      }
+      line = "F" + digits + "\n";
+    }
     run.console.say("%s", line.c_str());
     errors.write(line);
     ++listed;
@@ -511,24 +563,43 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
 
 }  // namespace
 
+RecordNumber LabelRanks::wideRank(RecordNumber label, std::string_view text) {
+  std::string digits = numberText(label, text);
+  const auto [at, added] =
+      ranks_.try_emplace(digits, kWide + static_cast<RecordNumber>(digits_.size()));
+  if (added) digits_.push_back(std::move(digits));
+  return at->second;
+}
+
+bool LabelRanks::wideLess(RecordNumber a, RecordNumber b) const {
+  return digitsLess(digitsOf(a), digitsOf(b));
+}
+
+void LowestFamily::takeSaturated(std::string_view line) {
+  const std::string_view found = numberDigits(fromChar(line, 10));
+  if (!any || (number == kSaturated && digitsLess(found, digits))) {
+    number = kSaturated;
+    digits.assign(found);
+  }
+  any = true;
+}
+
 void BranchEntries::take(const Record& record) {
   if (!record.line(0).starts_with("0 @I")) return;
   bool male = false;
-  bool hasFamily = false;
-  RecordNumber lowest = std::numeric_limits<RecordNumber>::max();
+  LowestFamily families;
   for (std::size_t k = 0; k < record.lineCount(); ++k) {
     const std::string_view line = record.line(k);
     if (line == "1 SEX M") male = true;
-    if (line.starts_with("1 FAM")) {
-      hasFamily = true;
-      lowest = std::min(lowest, linkNumber(line));
-    }
+    if (line.starts_with("1 FAM")) families.take(line, linkNumber(line));
   }
-  add(record.number(), male, hasFamily, lowest);
+  add(record.number(), male, families);
 }
 
-void BranchEntries::add(RecordNumber number, bool male, bool hasFamily, RecordNumber lowestFamily) {
-  const RecordNumber rank = rankOf(hasFamily ? lowestFamily : 1);
+void BranchEntries::add(RecordNumber number, bool male, const LowestFamily& families) {
+  const bool hasFamily = families.any;
+  const RecordNumber rank =
+      hasFamily ? labels.rankOf(families.number, families.digits) : labels.rankOf(1, {});
   const std::uint8_t mark = !hasFamily ? kNoMark : male ? kMale : kFemale;
   std::uint32_t at = positions.get(number);
   if (at == NumberTable::kNone) {
@@ -569,6 +640,7 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
   run.positions = std::move(entries.positions);
   run.ranks = std::move(entries.ranks);
   run.marks = std::move(entries.marks);
+  run.labels = std::move(entries.labels);
 
   OutputFile errors;
   if (!errors.append(console, "tlv.err", "TLV.ERR")) return 0;

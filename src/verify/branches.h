@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/slot.h"
@@ -11,6 +15,58 @@
 namespace tolven {
 
 class Console;
+
+/// The ranks of the branch labels, in the order of the labels' values: label n has rank n + 1
+/// (rank 0 stays free), up to the labels that a RecordNumber cannot hold (it saturates) and
+/// those just below them, whose ranks stand for their digits, kept here.
+class LabelRanks {
+ public:
+  /// The lowest rank that stands for the digits of a label.
+  static constexpr RecordNumber kWide = RecordNumber{1} << 63;
+
+  /// The rank of `label`, which was read from `text` as readNumber reads it (saturated when it
+  /// is the largest RecordNumber: `text` then gives its digits).
+  RecordNumber rankOf(RecordNumber label, std::string_view text) {
+    return label < kWide - 1 ? label + 1 : wideRank(label, text);
+  }
+  /// True when rank `a` stands for a lower label than rank `b`.
+  bool less(RecordNumber a, RecordNumber b) const {
+    return (a & b) < kWide ? a < b : wideLess(a, b);
+  }
+  /// The digits of the label of a rank from kWide on, without leading zeros.
+  const std::string& digitsOf(RecordNumber rank) const { return digits_[rank - kWide]; }
+
+ private:
+  RecordNumber wideRank(RecordNumber label, std::string_view text);
+  bool wideLess(RecordNumber a, RecordNumber b) const;
+
+  std::vector<std::string> digits_;  ///< by rank from kWide on
+  std::unordered_map<std::string, RecordNumber> ranks_;
+};
+
+/// The lowest family number of an individual's "1 FAM" lines, by value also among numbers
+/// that a RecordNumber cannot hold: the digits of such a number are kept.
+struct LowestFamily {
+  bool any = false;  ///< a line has been taken
+  RecordNumber number = std::numeric_limits<RecordNumber>::max();
+  std::string digits;  ///< where `number` is saturated: its digits, without leading zeros
+
+  /// Takes the "1 FAM" line `line`, whose number `linked` is linkNumber(line).
+  void take(std::string_view line, RecordNumber linked) {
+    if (linked == std::numeric_limits<RecordNumber>::max()) {
+      takeSaturated(line);
+      return;
+    }
+    if (linked < number) {
+      number = linked;
+      digits.clear();
+    }
+    any = true;
+  }
+
+ private:
+  void takeSaturated(std::string_view line);
+};
 
 /// The first entries of the branch finding: for every individual record, the rank of its
 /// lowest family number and its sex mark (or the rank of 1 when it names no family). They are
@@ -28,6 +84,7 @@ struct BranchEntries {
   /// its branch). Position 0 stands for every number that has no individual record.
   std::vector<RecordNumber> ranks = std::vector<RecordNumber>(1);
   std::vector<std::uint8_t> marks = std::vector<std::uint8_t>(1);
+  LabelRanks labels;  ///< the labels of the ranks that stand for digits
   /// The records loaded for them, the end mark included: ESC is looked for before each.
   std::uint64_t loads = 0;
   /// The walk that made them stopped at the first family record. A walk that stopped at the
@@ -39,7 +96,7 @@ struct BranchEntries {
   void take(const Record& record);
   /// Makes the entry of individual `number` from what its lines hold: a line "1 SEX M", and
   /// the lowest number of its "1 FAM" lines when it has any.
-  void add(RecordNumber number, bool male, bool hasFamily, RecordNumber lowestFamily);
+  void add(RecordNumber number, bool male, const LowestFamily& families);
 };
 
 /// Marks every individual of the slot's file with its lowest family, carries the lowest family

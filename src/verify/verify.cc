@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -217,9 +216,8 @@ void checkIndividual(Checks& run) {
   if (death != 0 && birth > death)
     run.tellCounted(prefix() + strFormat("Born %d Died %d", birth, death));
 
-  bool hasFamily = false;
   bool male = false;
-  RecordNumber lowestFamily = std::numeric_limits<RecordNumber>::max();
+  LowestFamily families;
   for (std::size_t k = 0; k < record.lineCount(); ++k) {
     const std::string_view line = record.line(k);
     if (line == "1 SEX M") male = true;
@@ -233,16 +231,15 @@ void checkIndividual(Checks& run) {
                std::string(fromChar(line, 8)) + "\n");
     }
     if (!line.starts_with("1 FAM")) continue;
-    hasFamily = true;
     const RecordNumber family = linkNumber(line);
-    lowestFamily = std::min(lowestFamily, family);
+    families.take(line, family);
     const std::uint32_t year = run.marriageYears.get(family);
     const std::string finding = familyLineFinding(
         line, birth, death, year == NumberTable::kNone ? 0 : static_cast<int>(year));
     if (!finding.empty()) run.tellCounted(prefix() + finding);
   }
-  if (!hasFamily) run.tellCounted(prefix() + "Has no families");
-  run.branchEntries.add(record.number(), male, hasFamily, lowestFamily);
+  if (!families.any) run.tellCounted(prefix() + "Has no families");
+  run.branchEntries.add(record.number(), male, families);
 }
 
 // Reads on to the first family record and keeps the marriage year of every family.

@@ -2,10 +2,14 @@
 // ends, with their faults) through every row of the command table: each run ends by itself in
 // time, with exit code 0 (or 1 with the message for a record of more than 350 lines), without
 // a sanitizer report, writes nothing but its own output files, and leaves its inputs as they
-// were. One test per corpus folder, so that ctest runs the folders side by side.
+// were.
 //
 // The corpus lies beside the source tree, in ../shared/corpus (TOLVEN_CORPUS names another
-// folder). Where it is absent the check says so and is skipped.
+// folder). The tests are registered when the test program starts, from the corpus it finds
+// then: one test per corpus folder ("CorpusTest.<folder>"), so that ctest runs the folders
+// side by side; where there is no corpus, the single test "CorpusTest.no corpus at <path>",
+// which is skipped with that message. ctest asks the program for its tests each time it
+// starts (tests/e2e/corpus_tests.cmake), so the corpus of the ctest run decides them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/run_binary.h"
@@ -31,9 +36,13 @@ using testutil::SecondFile;
 constexpr int kRunBoundMs = 20000;
 const char* const kTopFolder = "top";
 
+// The corpus folder, as an absolute path without "." or ".." steps.
 fs::path corpusRoot() {
-  if (const char* dir = std::getenv("TOLVEN_CORPUS"); dir != nullptr && dir[0] != '\0') return dir;
-  return fs::path(TOLVEN_SOURCE_DIR) / ".." / "shared" / "corpus";
+  fs::path root = fs::path(TOLVEN_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (const char* dir = std::getenv("TOLVEN_CORPUS"); dir != nullptr && dir[0] != '\0') root = dir;
+  std::error_code error;
+  const fs::path absolute = fs::absolute(root, error);
+  return (error ? root : absolute).lexically_normal();
 }
 
 // Every regular file of the corpus but its description, sorted by path.
@@ -61,15 +70,18 @@ std::string folderOf(const fs::path& root, const fs::path& file) {
   return name;
 }
 
-// One entry per folder; one entry "absent" when there is no corpus, for a test that says so.
-std::vector<std::string> corpusFolders() {
-  const fs::path root = corpusRoot();
+// The folders of the corpus that hold files, as test names, sorted; none when there is no
+// corpus.
+std::vector<std::string> corpusFolders(const fs::path& root) {
   std::vector<std::string> folders;
   for (const fs::path& file : corpusFiles(root)) folders.push_back(folderOf(root, file));
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  if (folders.empty()) folders.push_back("absent");
   return folders;
+}
+
+std::string noCorpusAt(const fs::path& root) {
+  return "no corpus at " + root.string();
 }
 
 std::string bytesOf(const fs::path& file) {
@@ -132,35 +144,50 @@ void runRow(const CommandScript& row, const std::string& file1, const std::strin
   }
 }
 
-class CorpusTest : public ::testing::TestWithParam<std::string> {};
+// The test of one corpus folder; the test of an empty `folder` says that there is no corpus.
+class CorpusTest : public ::testing::Test {
+ public:
+  CorpusTest(fs::path root, std::string folder)
+      : root_(std::move(root)), folder_(std::move(folder)) {}
 
-TEST_P(CorpusTest, EveryCommandEndsCleanlyOnEveryFile) {
-  const fs::path root = corpusRoot();
-  if (!fs::is_directory(root)) {
-    GTEST_SKIP() << "No GEDCOM corpus at " << root.string() << ": the corpus check is skipped";
-  }
-  const std::vector<fs::path> files = corpusFiles(root);
-  if (files.empty()) GTEST_SKIP() << "The corpus at " << root.string() << " holds no file";
-  std::size_t checked = 0;
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    if (folderOf(root, files[k]) != GetParam()) continue;
-    // File 2 of the rows with another file: the next file of the corpus.
-    const std::string file1 = bytesOf(files[k]);
-    const std::string file2 = bytesOf(files[(k + 1) % files.size()]);
-    for (const CommandScript& row : commandScripts()) {
-      SCOPED_TRACE(fs::relative(files[k], root).string() + ", " + row.name);
-      runRow(row, file1, file2);
+  void TestBody() override {
+    if (folder_.empty()) {
+      GTEST_SKIP() << noCorpusAt(root_) << " (no file to check there): the corpus check did"
+                   << " not run; TOLVEN_CORPUS names the corpus folder";
     }
-    ++checked;
+    const std::vector<fs::path> files = corpusFiles(root_);
+    std::size_t checked = 0;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      if (folderOf(root_, files[k]) != folder_) continue;
+      // File 2 of the rows with another file: the next file of the corpus.
+      const std::string file1 = bytesOf(files[k]);
+      const std::string file2 = bytesOf(files[(k + 1) % files.size()]);
+      for (const CommandScript& row : commandScripts()) {
+        SCOPED_TRACE(fs::relative(files[k], root_).string() + ", " + row.name);
+        runRow(row, file1, file2);
+      }
+      ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "No file of folder " << folder_ << " in the corpus now";
   }
-  if (checked == 0) GTEST_SKIP() << "No file of folder " << GetParam() << " in the corpus now";
+
+ private:
+  fs::path root_;
+  std::string folder_;
+};
+
+void registerTest(const fs::path& root, const std::string& name, const std::string& folder) {
+  ::testing::RegisterTest("CorpusTest", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                          [=]() -> CorpusTest* { return new CorpusTest(root, folder); });
 }
 
-std::string folderName(const ::testing::TestParamInfo<std::string>& folder) {
-  return folder.param;
-}
-
-INSTANTIATE_TEST_SUITE_P(Folders, CorpusTest, ::testing::ValuesIn(corpusFolders()), folderName);
+[[maybe_unused]] const bool kRegistered = [] {
+  const fs::path root = corpusRoot();
+  const std::vector<std::string> folders = corpusFolders(root);
+  if (folders.empty()) registerTest(root, noCorpusAt(root), "");
+  for (const std::string& folder : folders) registerTest(root, folder, folder);
+  return true;
+}();
 
 }  // namespace
 }  // namespace tolven::e2e

@@ -80,14 +80,14 @@ class DisplayTest : public ::testing::Test {
  protected:
   // The screen of the first command of `input`, up to the next command prompt.
   std::string screen(const std::string& input, const std::string& newer = kFamily,
-                     const std::string& older = kOlder) {
+                     const std::string& older = kOlder, int timeoutMs = 10000) {
     dir_.write("tolven.txt", "");
     dir_.write("family.ged", newer);
     dir_.write("old.ged", older);
     // Without a file 2 of its own, the same file is taken twice.
     std::string typed = older.empty() ? "family\n\n" : "family\nold\n";
     if (older.size() > newer.size()) typed += "y\n";
-    const RunResult result = runTolven(dir_, typed + input + "\nq\n");
+    const RunResult result = runTolven(dir_, typed + input + "\nq\n", {}, timeoutMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
     output_ = result.output;
@@ -184,8 +184,8 @@ TEST_F(DisplayTest, FilesOutOfOrderAndLongIdentifiers) {
               "1 FAMS @F152733931780@"}),
       record({"0 @I123456@ INDI", "1 NAME Bo /Ek/", "1 FAMS @F7@"}),
       record({"0 @F9@ FAM", "1 HUSB @I123456789012@", "1 WIFE @I1@"}),
-      record(
-          {"0 @I123456789012@ INDI", "1 NAME Carl Gustaf Adolf /Lindqvist-Nilsson/", "1 FAMS @F9@"}),
+      record({"0 @I123456789012@ INDI", "1 NAME Carl Gustaf Adolf /Lindqvist-Nilsson/",
+              "1 FAMS @F9@"}),
       record({"0 @F7@ FAM", "1 HUSB @I123456@", "1 CHIL @I1@"}),
       record({"0 @F152733931780@ FAM", "1 WIFE @I1@", "1 CHIL @I2@"}),
       record({"0 @I2@ INDI", "1 NAME Dan /Ek/", "1 FAMC @F152733931780@"}),
@@ -229,6 +229,50 @@ TEST_F(DisplayTest, EveryMemberOfBigFamilies) {
     expected += shown(padded("F" + std::to_string(f), 9)) + couple("H I1     Adam /Many/", kNoWife);
   }
   EXPECT_EQ(screen("I1*", text, ""), expected + lifeLine("__ ___ ____", "__ ___ ____"));
+}
+
+// A man of 340 marriages with 340 children in each (a 6 MB file): shown whole within a
+// bound that a name pass costing the records times the entries would be far beyond. The
+// last child's record stands after the families.
+TEST_F(DisplayTest, HundredsOfFamiliesOfHundredsOfChildren) {
+  constexpr int kFamilies = 340;
+  constexpr int kChildren = 340;
+  const auto id = [](int n) { return "I" + std::to_string(n); };
+  // A member as shown: the identifier in seven columns, a blank at least, the name.
+  const auto member = [](const std::string& identifier, const std::string& name) {
+    return identifier + std::string(identifier.size() < 7 ? 7 - identifier.size() : 1, ' ') + name;
+  };
+  std::string individuals = record({"0 @I1@ INDI", "1 NAME Adam /Many/"});
+  for (int f = 1; f <= kFamilies; ++f) individuals += "1 FAMS @F" + std::to_string(f) + "@\n";
+  std::string families;
+  std::string lastChild;
+  std::string expected = shown("FAMILY.GED");
+  int next = 2;
+  for (int f = 1; f <= kFamilies; ++f) {
+    const std::string family = "F" + std::to_string(f);
+    const std::string wife = id(next++);
+    individuals += record({"0 @" + wife + "@ INDI", "1 NAME W" + wife + " /Wed/"});
+    families += record({"0 @" + family + "@ FAM", "1 HUSB @I1@", "1 WIFE @" + wife + "@"});
+    expected += shown(padded(family, 9)) + couple("H " + member("I1", "Adam /Many/"),
+                                                  "W " + member(wife, "W" + wife + " /Wed/"));
+    for (int c = 0; c < kChildren; c += 2) {
+      std::string pair[2];
+      for (std::string& child : pair) {
+        child = id(next++);
+        families += "1 CHIL @" + child + "@\n";
+        const std::string text = record({"0 @" + child + "@ INDI", "1 NAME K" + child + " /Kid/"});
+        if (next - 1 == 1 + kFamilies * (kChildren + 1)) {
+          lastChild = text;
+        } else {
+          individuals += text;
+        }
+        child = member(child, "K" + child + " /Kid/");
+      }
+      expected += children(pair[0], pair[1]);
+    }
+  }
+  const std::string text = "0 HEAD\n" + individuals + families + lastChild + "0 TRLR\n";
+  EXPECT_EQ(screen("I1*", text, "", 20000), expected + lifeLine("__ ___ ____", "__ ___ ____"));
 }
 
 // Entries too long for their columns keep their whole text and the columns stay in line; a

@@ -66,19 +66,22 @@ long residentPeakKb(pid_t pid) {
   return 0;
 }
 
-// Runs the program with `in` as its standard input. When `feed` is the write end of that
-// input, the pieces are written to it one by one, `pauseMs` apart, the first at once, and it is
-// closed after the last.
-RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<std::string>& pieces,
-                       int pauseMs, const std::vector<std::string>& extraEnv, int timeoutMs) {
+// Runs `command` in `workDir` with `in` as its standard input. When `feed` is the write end
+// of that input, the pieces are written to it one by one, `pauseMs` apart, the first at once,
+// and it is closed after the last.
+RunResult runWithInput(const std::vector<std::string>& command, const std::string& workDir, int in,
+                       int feed, const std::vector<std::string>& pieces, int pauseMs,
+                       const std::vector<std::string>& extraEnv, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
-  const std::string binary = TOLVEN_BINARY;
+  const std::string& binary = command.at(0);
   std::vector<std::string> env = tolvenEnvironment(extraEnv);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string argv0 = binary;
-  char* argv[] = {argv0.data(), nullptr};
+  std::vector<std::string> words = command;
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
 
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -87,12 +90,13 @@ RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<s
   // from its own start.
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  ::posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
   ::posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   ::posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawned =
+      ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + binary);
   ::close(in);
@@ -152,7 +156,13 @@ RunResult runWithInput(const TempDir& dir, int in, int feed, const std::vector<s
 
 RunResult runTolven(const TempDir& dir, std::string_view stdinText,
                     const std::vector<std::string>& extraEnv, int timeoutMs) {
-  return runWithInput(dir, inputFile(stdinText), -1, {}, 0, extraEnv, timeoutMs);
+  return runCommand({TOLVEN_BINARY}, dir.path(), stdinText, extraEnv, timeoutMs);
+}
+
+RunResult runCommand(const std::vector<std::string>& command, const std::string& workDir,
+                     std::string_view stdinText, const std::vector<std::string>& extraEnv,
+                     int timeoutMs) {
+  return runWithInput(command, workDir, inputFile(stdinText), -1, {}, 0, extraEnv, timeoutMs);
 }
 
 RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pieces, int pauseMs,
@@ -163,7 +173,8 @@ RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pie
     ::close(in[1]);
     in[1] = -1;
   }
-  return runWithInput(dir, in[0], in[1], pieces, pauseMs, extraEnv, timeoutMs);
+  return runWithInput({TOLVEN_BINARY}, dir.path(), in[0], in[1], pieces, pauseMs, extraEnv,
+                      timeoutMs);
 }
 
 namespace {

@@ -27,11 +27,18 @@ struct RunResult {
 std::vector<std::string> tolvenEnvironment(const std::vector<std::string>& extra = {});
 
 /// Runs TOLVEN_BINARY with `dir` as its current directory and `stdinText` as its standard
-/// input (a file, so that input never blocks), in tolvenEnvironment(extraEnv): with that PATH
-/// the manual tolven.txt is found only when a test puts it in reach. A run that takes longer
-/// than `timeoutMs` is killed.
+/// input (a file, so that input never blocks), in tolvenEnvironment(extraEnv). The manual
+/// tolven.txt lies beside TOLVEN_BINARY, so the program finds it; a test of the manual's
+/// look-up runs a copy of the program elsewhere (runCommand). A run that takes longer than
+/// `timeoutMs` is killed.
 RunResult runTolven(const TempDir& dir, std::string_view stdinText,
                     const std::vector<std::string>& extraEnv = {}, int timeoutMs = 10000);
+
+/// As runTolven, for `command`: a program file (a copy of TOLVEN_BINARY, say), started by
+/// that name, and its arguments; run in the directory `workDir`.
+RunResult runCommand(const std::vector<std::string>& command, const std::string& workDir,
+                     std::string_view stdinText, const std::vector<std::string>& extraEnv = {},
+                     int timeoutMs = 10000);
 
 /// As runTolven, with standard input a pipe that receives `pieces` one by one, `pauseMs`
 /// apart: time passes between the answers as it does when a person types them.

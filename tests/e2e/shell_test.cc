@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,29 +47,45 @@ Outcome run(const TempDir& dir, const std::string& input,
   return {afterBanner(result.output), result.exitCode};
 }
 
+// A copy of the program in prog/, started in work/ (by its absolute path, or by a path
+// relative to work/ as "../build/tolven" is typed in a folder beside the build).
 TEST(ShellStartTest, WarnsOnlyWhenTheManualIsOutOfReach) {
   struct Case {
     const char* name;
     std::string manualAt;  // where tolven.txt is put; empty: nowhere
-    bool onPath;           // the manual's directory is added to PATH
+    bool onPath;           // bin/ is added to PATH
+    bool relativeStart;    // started as "../prog/tolven"
     bool warned;
   };
   const Case cases[] = {
-      {"nowhere", "", false, true},
-      {"current directory", "tolven.txt", false, false},
-      {"a directory on PATH", "bin/tolven.txt", true, false},
-      {"a directory off PATH", "bin/tolven.txt", false, true},
-      {"a directory named tolven.txt", "tolven.txt/x", false, true},
+      {"nowhere", "", false, false, true},
+      {"current directory", "work/tolven.txt", false, false, false},
+      {"beside the program", "prog/tolven.txt", false, false, false},
+      {"beside the program started by a relative path", "prog/tolven.txt", false, true, false},
+      {"a directory on PATH", "bin/tolven.txt", true, false, false},
+      {"a directory off PATH", "bin/tolven.txt", false, false, true},
+      {"a directory named tolven.txt", "work/tolven.txt/x", false, false, true},
+      {"a directory named tolven.txt beside the program", "prog/tolven.txt/x", false, false, true},
   };
+  TempDir copy;
+  const std::string program = copy.pathOf("tolven");
+  std::filesystem::copy_file(TOLVEN_BINARY, program);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    dir.makeDir("work");
+    dir.makeDir("prog");
+    std::filesystem::create_hard_link(program, dir.pathOf("prog/tolven"));
     if (!c.manualAt.empty()) dir.write(c.manualAt, "manual\n");
     std::vector<std::string> env;
     if (c.onPath) env.push_back("PATH=/usr/bin:" + dir.pathOf("bin") + ":/bin");
-    const Outcome out = run(dir, "q\n", env);
-    EXPECT_EQ(out.screen, kCredit + (c.warned ? kMissingHelpFile : "") + "\n" + kAskNewest);
-    EXPECT_EQ(out.exitCode, 0);
+    const RunResult result =
+        runCommand({c.relativeStart ? "../prog/tolven" : dir.pathOf("prog/tolven")},
+                   dir.pathOf("work"), "q\n", env);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(afterBanner(result.output),
+              kCredit + (c.warned ? kMissingHelpFile : "") + "\n" + kAskNewest);
+    EXPECT_EQ(result.exitCode, 0);
   }
 }
 

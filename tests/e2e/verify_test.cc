@@ -524,6 +524,39 @@ TEST(VerifyBranchesTest, SexRoles) {
   EXPECT_EQ(v.errors, errorFile("", roles, {"F1"}));
 }
 
+// Family numbers beyond what 64 bits hold are labels of their own, shown whole and compared
+// by their values: the lower family of a branch gives its label although its digits sort
+// after the other's as text, and a sex mark is added to the whole number (Gerd's family has
+// no record). The numbers just below are shown as ever.
+TEST(VerifyBranchesTest, FamilyNumbersPastSixtyFourBits) {
+  const std::string big = "18446744073709551615";  // the largest number of 64 bits
+  const std::string ged = gedFile({
+      person("I1", "Anders /Berg/", {"1 SEX M", "1 FAMS @F" + big + "@"}),
+      person("I2", "Brita /Berg/", {"1 SEX F", "1 FAMS @F" + big + "@"}),
+      person("I3", "Carl /Holm/", {"1 FAMS @F18446744073709551616@"}),
+      person("I4", "Dora /Holm/", {"1 SEX F", "1 FAMC @F18446744073709551616@"}),
+      person("I5", "Erik /Lund/", {"1 SEX M", "1 FAMS @F100000000000000000000@"}),
+      person("I6", "Frans /Lund/",
+             {"1 SEX M", "1 FAMC @F100000000000000000000@", "1 FAMS @F18446744073709551699@"}),
+      person("I7", "Gerd /Ek/", {"1 SEX F", "1 FAMS @F099999999999999999990@"}),
+      person("I8", "Hans /Ek/", {"1 SEX M", "1 FAMS @F9223372036854775807@"}),
+      record({"0 @F" + big + "@ FAM", "1 HUSB @I1@", "1 WIFE @I2@"}),
+      record({"0 @F18446744073709551616@ FAM", "1 HUSB @I3@", "1 CHIL @I4@"}),
+      record({"0 @F100000000000000000000@ FAM", "1 HUSB @I5@", "1 CHIL @I6@"}),
+      record({"0 @F18446744073709551699@ FAM", "1 HUSB @I6@"}),
+      record({"0 @F9223372036854775807@ FAM", "1 HUSB @I8@"}),
+  });
+  const std::string roles = role("I3 is a female in family F18446744073709551616 as Husband");
+  const Lines labels = {"F" + big, "F18446744073709551616", "F18446744073709551699",
+                        "F100000000000000019990", "F9223372036854775807"};
+  const Verified v = verify(ged, "n\n");
+  EXPECT_EQ(v.screen, kDateQuestion + kBypassed + branchScreen(roles, {1, 0}, labels));
+  EXPECT_EQ(v.errors, errorFile("", roles, labels));
+  // The date checks read the individuals' families for the branch finding on their way.
+  EXPECT_EQ(verify(ged, "y\n").screen,
+            kDateQuestion + checksStart() + branchScreen(roles, {1, 0}, labels));
+}
+
 // One file numbered from `base` on: the same people and families give the same findings, with
 // their numbers moved by `base`, whether the numbers are small or beyond 16 and 32 bits.
 std::string twinFile(unsigned long long base) {

@@ -38,7 +38,7 @@ std::optional<std::uint64_t> ScriptedConsole::fileSize(const std::string& path) 
   return fileSizeOf(path);
 }
 
-std::optional<std::string> ScriptedConsole::findOnPath(const std::string& name) {
+std::optional<std::string> ScriptedConsole::findProgramFile(const std::string& name) {
   if (isReadableFile(name)) return name;
   for (const std::string& dir : searchPath_) {
     if (isReadableFile(dir + "/" + name)) return dir + "/" + name;

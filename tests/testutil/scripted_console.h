@@ -23,7 +23,7 @@ class ScriptedConsole : public Console {
     step_ = step;
   }
   void setInteractive(bool on) { interactive_ = on; }
-  /// Directories searched by findOnPath after the current one.
+  /// Directories searched by findProgramFile after the current one.
   void setSearchPath(std::vector<std::string> dirs) { searchPath_ = std::move(dirs); }
 
   /// Everything written, without colours.
@@ -50,7 +50,7 @@ class ScriptedConsole : public Console {
   }
 
   std::optional<std::uint64_t> fileSize(const std::string& path) override;
-  std::optional<std::string> findOnPath(const std::string& name) override;
+  std::optional<std::string> findProgramFile(const std::string& name) override;
 
  private:
   void emit(int colour, std::string_view text);
