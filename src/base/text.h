@@ -22,9 +22,9 @@ inline void upperCase(std::string& text) {
   for (char& c : text) c = asciiUpper(c);
 }
 
-/// The text from its k-th character on (k counted from 1); empty when the text is shorter.
-inline std::string_view fromChar(std::string_view text, std::size_t k) {
-  return text.size() >= k ? text.substr(k - 1) : std::string_view();
+/// The text from position `k` (counted from 0) on; empty when the text is shorter.
+inline std::string_view textFrom(std::string_view text, std::size_t k) {
+  return text.size() > k ? text.substr(k) : std::string_view();
 }
 
 /// True when `pattern` occurs anywhere in `text`.

@@ -33,7 +33,7 @@ bool isMember(std::string_view entry, char role) {
 
 // The family identifier of a FAMS or FAMC line: its text after "1 FAMS @" up to the next "@".
 std::string familyReference(std::string_view line) {
-  const std::string_view rest = fromChar(line, 9);
+  const std::string_view rest = textFrom(line, 8);
   return std::string(rest.substr(0, rest.find('@')));
 }
 
@@ -181,9 +181,8 @@ void drawList(Console& console, const GedFileSlot& slot, const FamilyList& famil
     return k < familyList.size() ? std::string_view(familyList[k]) : std::string_view();
   };
   auto colourOf = [&](std::size_t k) {
-    return k < familyList.size() && members.isMember[k] && members.ids[k] == highlight
-               ? kYellow
-               : kLightGrey;
+    return k < familyList.size() && members.isMember[k] && members.ids[k] == highlight ? kYellow
+                                                                                       : kLightGrey;
   };
   console.colour(kLightGreen);
   console.sayColoured("%s\n\r", slot.displayName.c_str());

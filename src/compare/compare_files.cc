@@ -38,13 +38,12 @@ bool isNewRecord(const GedFileSlot& slot, const NewNumbering& numbering) {
 
 // A number typed at one of the two questions: after the kind letter when it is given.
 RecordNumber typedNumber(const std::string& answer, char kindLetter) {
-  return readDigits(firstUpper(answer) == kindLetter ? fromChar(answer, 2) : answer);
+  return readDigits(firstUpper(answer) == kindLetter ? textFrom(answer, 1) : answer);
 }
 
 // The questions before the walk. False when the command ends without writing a file.
 bool askQuestions(Console& console, const GedFileSlot& file1, GedFileSlot& file2,
-                  CompareSettings& settings, DestinationStyle& destinationStyle,
-                  char textAfterC) {
+                  CompareSettings& settings, DestinationStyle& destinationStyle, char textAfterC) {
   console.say("\nCompare two GEDCOM files\n");
   if (file1.path == file2.path) {
     showHelpBlock(console, HELP_DIFFERENT_FILES);
@@ -72,8 +71,8 @@ bool askQuestions(Console& console, const GedFileSlot& file1, GedFileSlot& file2
 
 }  // namespace
 
-ChangedRange compareLoadedPair(const Record& file1, const Record& file2,
-                               bool ignoreRefnLines, RecordNumber firstNewFamily) {
+ChangedRange compareLoadedPair(const Record& file1, const Record& file2, bool ignoreRefnLines,
+                               RecordNumber firstNewFamily) {
   ChangedRange range;
   if (!ignoreRefnLines && file1.sameBytesAs(file2)) {
     // Every line is the same: only the links to new families count as changes.
@@ -148,8 +147,8 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
       if (key2 == key1) load(file2);
       load(file1);
     } else if (key1 == key2) {
-      const ChangedRange range =
-          compareLoadedPair(file1.record(), file2.record(), settings.ignoreRefnLines, numbering.firstNewFamily);
+      const ChangedRange range = compareLoadedPair(
+          file1.record(), file2.record(), settings.ignoreRefnLines, numbering.firstNewFamily);
       if (range.first != 0) {
         reportDifferences(file1.record(), file2.record(), numbering, links.missing(), range.first,
                           range.last, report);
@@ -169,7 +168,8 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
         report.print("\n%" PRIu64 " - %-35s - inserted in empty slot\n", file1.record().number(),
                      file1.record().personName().c_str());
       } else {
-        report.print("\n%" PRIu64 " - new family inserted in empty slot\n", file1.record().number());
+        report.print("\n%" PRIu64 " - new family inserted in empty slot\n",
+                     file1.record().number());
       }
       writeNew();
       load(file1);

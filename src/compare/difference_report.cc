@@ -79,7 +79,7 @@ void writeListing(const EditableRecord& lines, std::size_t start, int first, int
     const std::string_view line = lines.line(k);
     char mark = inRange(k) ? '*' : ' ';
     // The texts are printed with their lengths (and stop at a NUL byte, as a C text does).
-    const std::string_view text = fromChar(line, 3);
+    const std::string_view text = textFrom(line, 2);
     if (!isEventLine(line)) {
       const char head[] = {mark, ' ', ' '};
       report.write(std::string_view(head, sizeof head));
@@ -92,7 +92,7 @@ void writeListing(const EditableRecord& lines, std::size_t start, int first, int
     const std::string_view after = lines.line(k + 2);
     const bool withPlace = after.starts_with('2');
     if (inRange(k + 1) || (withPlace && inRange(k + 2))) mark = '*';
-    const std::string_view date = fromChar(next, 8);
+    const std::string_view date = textFrom(next, 7);
     const char head[] = {mark, ' ', ' '};
     report.write(std::string_view(head, sizeof head));
     writeLeftAligned(report, text, 5);
@@ -100,7 +100,7 @@ void writeListing(const EditableRecord& lines, std::size_t start, int first, int
     report.write(printedPart(date));
     if (withPlace) {
       report.write("   ");
-      report.write(printedPart(fromChar(after, 7)));
+      report.write(printedPart(textFrom(after, 6)));
       report.write("\n");
       k += 2;
     } else {
@@ -132,7 +132,7 @@ void reportDifferences(const Record& file1, const Record& file2, const NewNumber
     report.write(" ");
     writeLeftAligned(report, file1.personName(), 30);
     report.write(" ");
-    report.write(printedPart(fromChar(lines.line(2), 3)));
+    report.write(printedPart(textFrom(lines.line(2), 2)));
     report.write("  ");
     if (first == 1) {
       if (::strcasecmp(file1.personName().c_str(), file2.personName().c_str()) == 0) {
@@ -142,7 +142,7 @@ void reportDifferences(const Record& file1, const Record& file2, const NewNumber
       } else {
         report.write("  << DIFFERENT PERSON?\n");
       }
-      report.print("----- WAS   %s      %s\n", std::string(fromChar(file2.line(1), 8)).c_str(),
+      report.print("----- WAS   %s      %s\n", std::string(textFrom(file2.line(1), 7)).c_str(),
                    extractFields(file2, false).birthDate.c_str());
     } else {
       report.print("    (first %d - last %d)\n", first + 1, last + 1);
@@ -152,10 +152,10 @@ void reportDifferences(const Record& file1, const Record& file2, const NewNumber
   } else {
     const char mark = first < 3 ? '*' : ' ';
     report.print("%c  %-5s  %s   ", mark, file1.id().c_str(),
-                 std::string(fromChar(lines.line(1), 3)).c_str());
+                 std::string(textFrom(lines.line(1), 2)).c_str());
     start = 2;
     if (charAt(lines.line(2), 2) == 'W') {
-      report.print("%s", std::string(fromChar(lines.line(2), 3)).c_str());
+      report.print("%s", std::string(textFrom(lines.line(2), 2)).c_str());
       start = 3;
     }
     report.write("\n");

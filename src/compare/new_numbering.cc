@@ -54,7 +54,7 @@ int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering
     if (checkAbort(console)) return 1;
     const std::string_view line = file2.currentLine();
     if (charAt(line, 2) == '@') {
-      const RecordNumber number = readDigits(fromChar(line, 5));
+      const RecordNumber number = readDigits(textFrom(line, 4));
       // Only "I" and "F" records are numbered here; sources, notes and the like are not.
       if (charAt(line, 3) == 'I') individuals.meet(number);
       if (charAt(line, 3) == 'F') families.meet(number);

@@ -23,11 +23,11 @@ void addFamily(const Record& family, FamilyList& familyList) {
   for (std::size_t k = 0; k < family.lineCount(); ++k) {
     const std::string_view cell = family.line(k);
     if (contains(cell, "1 HUSB")) {
-      familyList.push_back("H " + std::string(fromChar(cell, 9)));
+      familyList.push_back("H " + std::string(textFrom(cell, 8)));
     } else if (contains(cell, "1 WIFE")) {
-      familyList.push_back("W " + std::string(fromChar(cell, 9)));
+      familyList.push_back("W " + std::string(textFrom(cell, 8)));
     } else if (contains(cell, "1 CHIL")) {
-      familyList.push_back("C " + std::string(fromChar(cell, 9)));
+      familyList.push_back("C " + std::string(textFrom(cell, 8)));
     }
     if (!contains(cell, "1 MARR")) continue;
     // The date and the place stand directly under the marriage line, the date first. Only the
@@ -36,11 +36,11 @@ void addFamily(const Record& family, FamilyList& familyList) {
     std::size_t at = k;
     std::string found;
     if (contains(family.line(at + 1), "2 DATE")) {
-      found = strFormat("%-26s", std::string(fromChar(family.line(at + 1), 8)).c_str());
+      found = strFormat("%-26s", std::string(textFrom(family.line(at + 1), 7)).c_str());
       ++at;
     }
     if (contains(family.line(at + 1), "2 PLAC")) {
-      found += fromChar(family.line(at + 1), 8);
+      found += textFrom(family.line(at + 1), 7);
       ++at;
     }
     k = at;
@@ -54,9 +54,8 @@ void addFamily(const Record& family, FamilyList& familyList) {
 
 }  // namespace
 
-bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList,
-                  FamilySearch& search, std::string_view familyId, bool startNewList,
-                  bool noteLinesRead) {
+bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList, FamilySearch& search,
+                  std::string_view familyId, bool startNewList, bool noteLinesRead) {
   const std::string key = "@" + std::string(familyId) + "@";
   if (startNewList) {
     familyList.clear();
@@ -65,7 +64,7 @@ bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList,
   if (familyId.empty()) return true;
   if (search.showProgress) console.say("   Locating family %s\n", std::string(familyId).c_str());
 
-  const RecordNumber number = readNumber(fromChar(familyId, 2));
+  const RecordNumber number = readNumber(textFrom(familyId, 1));
   bool fromTheTop = number < search.lastFamilyNumber;
   if (fromTheTop) rewindSlot(console, slot);
   search.lastFamilyNumber = number;

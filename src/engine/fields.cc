@@ -93,7 +93,7 @@ std::string* eventDate(RecordValues& values, std::string_view line) {
 // Takes the date of an event from the line after the event's: from its eighth character on,
 // when the line holds "2 DATE " (where it nearly always begins).
 void takeDate(std::string& date, std::string_view next) {
-  if (next.starts_with("2 DATE ") || contains(next, "2 DATE ")) date.assign(fromChar(next, 8));
+  if (next.starts_with("2 DATE ") || contains(next, "2 DATE ")) date.assign(textFrom(next, 7));
 }
 
 // The year of a date that has been trimmed to `length` characters.
@@ -138,7 +138,7 @@ std::uint64_t linkNumber(std::string_view line) {
     if (c < '0' || c > '9') return n;
     n = n * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  return line.size() > 28 ? readDigits(fromChar(line, 10)) : n;
+  return line.size() > 28 ? readDigits(textFrom(line, 9)) : n;
 }
 
 RecordValues extractFields(const Record& record, bool withPlaces) {
@@ -191,7 +191,7 @@ std::string_view birthDateOf(const Record& record, TextFinder& births) {
   record.forEachLineStartingWith(births, [&](std::size_t k) {
     if (record.line(k).size() != 6) return;
     const std::string_view next = record.line(k + 1);
-    if (contains(next, "2 DATE ")) date = fromChar(next, 8);
+    if (contains(next, "2 DATE ")) date = textFrom(next, 7);
   });
   return date;
 }

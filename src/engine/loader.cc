@@ -43,7 +43,7 @@ class RecordLoader {
   }
   /// A line with " REFN " gives the record's refn (looked for on every line read but the one
   /// that ends a run of left-out notes).
-  void takeRefn(std::string_view line) { record_.refn_.assign(fromChar(line, 8)); }
+  void takeRefn(std::string_view line) { record_.refn_.assign(textFrom(line, 7)); }
 
   /// Puts the current line into line i of the record.
   void storeLine(std::size_t i);
@@ -99,9 +99,9 @@ bool RecordLoader::currentHasRefn() {
 
 void RecordLoader::storeLine(std::size_t i) {
   if (slot_.currentInBuffer_) {
-    record_.refs_[i] = Record::LineRef{
-        slot_.currentViewOffset_, static_cast<std::uint32_t>(slot_.currentLine_.size()),
-        slot_.currentChanged_ ? Record::kChanged : std::uint8_t{0}};
+    record_.refs_[i] = Record::LineRef{slot_.currentViewOffset_,
+                                       static_cast<std::uint32_t>(slot_.currentLine_.size()),
+                                       slot_.currentChanged_ ? Record::kChanged : std::uint8_t{0}};
   } else {
     record_.setLine(i, slot_.currentLine_);
   }
@@ -176,7 +176,7 @@ void RecordLoader::tooLong() const {
 // The number of a record identifier such as "I123": read as readNumber reads it, at once for
 // the plain digits of nearly every identifier (19 digits cannot reach the saturation).
 RecordNumber recordNumberOf(std::string_view id) {
-  const std::string_view digits = fromChar(id, 2);
+  const std::string_view digits = textFrom(id, 1);
   if (digits.empty() || digits.size() > 19) return readNumber(digits);
   RecordNumber n = 0;
   for (char c : digits) {
@@ -193,13 +193,13 @@ void RecordLoader::finish() {
   const std::size_t idStart = idEnd;
   while (idEnd < head.size() && head[idEnd] != '@') ++idEnd;
   record_.id_.assign(head.substr(idStart, idEnd - idStart));
-  record_.number_ = record_.endMark_ ? std::numeric_limits<RecordNumber>::max()
-                                     : recordNumberOf(record_.id_);
+  record_.number_ =
+      record_.endMark_ ? std::numeric_limits<RecordNumber>::max() : recordNumberOf(record_.id_);
   const char kind = charAt(record_.id_, 0);
   record_.kind_ = kind == 'I'   ? RecordKind::kIndividual
                   : kind == 'F' ? RecordKind::kFamily
                                 : RecordKind::kOther;
-  if (kind == 'I') record_.personName_.assign(fromChar(record_.line(1), 8));
+  if (kind == 'I') record_.personName_.assign(textFrom(record_.line(1), 7));
 }
 
 bool RecordLoader::load() {

@@ -84,7 +84,7 @@ bool isListedLine(std::string_view line, Listing listing) {
 
 // A line of the record without its level, tag and the blank after the tag.
 void writeLineText(OutputFile& file, std::string_view line) {
-  file.write(fromChar(line, 8));
+  file.write(textFrom(line, 7));
   file.write("\n");
 }
 

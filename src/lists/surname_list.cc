@@ -216,7 +216,7 @@ void surnameListCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   file.print("%s\n", submitter.street.c_str());
   file.print("%s\n", submitter.city.c_str());
   file.print("%s\n\n", submitter.phone.c_str());
-  const int currentYear = static_cast<int>(readNumber(fromChar(startClockText, 21).substr(0, 4)));
+  const int currentYear = static_cast<int>(readNumber(textFrom(startClockText, 20).substr(0, 4)));
   for (const SurnameEntry& entry : entriesToSubmit(table)) {
     file.write(submissionLine(entry, currentYear, submitter.nametag));
   }

@@ -204,7 +204,7 @@ void writeStyledRecord(EditableRecord& lines, DestinationStyle style, const Link
           keepAsIs = true;
         } else if (family == LinkTarget::kOld) {
           if (report != nullptr) {
-            const std::string link(fromChar(line, 3));
+            const std::string link(textFrom(line, 2));
             report->print("%" PRIu64 " - %-35s - member of old family %s\n", record.number(),
                           record.personName().c_str(), link.c_str());
           }

@@ -169,7 +169,7 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
     if (run.load()) return !checkReadError(run.console, slot);
     const RecordNumber number = slot.record().number();
     FamilyMembers family{run.members.size(), 0};
-    RecordNumber lowest = run.labels.rankOf(number, fromChar(slot.record().id(), 2));
+    RecordNumber lowest = run.labels.rankOf(number, textFrom(slot.record().id(), 1));
     for (std::size_t k = 0; k < slot.record().lineCount(); ++k) {
       const std::string_view line = slot.record().line(k);
       if (!isFamilyMemberLine(line)) continue;
@@ -182,13 +182,13 @@ bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
         run.marks[at] = BranchEntries::kNoMark;
         if (charAt(line, 2) == 'H' && mark == BranchEntries::kFemale) {
           tellRole(run, errors,
-                   "I" + numberText(memberNumber, fromChar(line, 10)) + " is a female in family F" +
-                       numberText(number, fromChar(slot.record().id(), 2)) + " as Husband\n");
+                   "I" + numberText(memberNumber, textFrom(line, 9)) + " is a female in family F" +
+                       numberText(number, textFrom(slot.record().id(), 1)) + " as Husband\n");
         }
         if (charAt(line, 2) == 'W' && mark == BranchEntries::kMale) {
           tellRole(run, errors,
-                   "I" + numberText(memberNumber, fromChar(line, 10)) + " is a male in family F" +
-                       numberText(number, fromChar(slot.record().id(), 2)) + " as Wife\n");
+                   "I" + numberText(memberNumber, textFrom(line, 9)) + " is a male in family F" +
+                       numberText(number, textFrom(slot.record().id(), 1)) + " as Wife\n");
         }
       }
       if (run.labels.less(run.ranks[at], lowest)) lowest = run.ranks[at];
@@ -576,7 +576,7 @@ bool LabelRanks::wideLess(RecordNumber a, RecordNumber b) const {
 }
 
 void LowestFamily::takeSaturated(std::string_view line) {
-  const std::string_view found = numberDigits(fromChar(line, 10));
+  const std::string_view found = numberDigits(textFrom(line, 9));
   if (!any || (number == kSaturated && digitsLess(found, digits))) {
     number = kSaturated;
     digits.assign(found);

@@ -228,7 +228,7 @@ void checkIndividual(Checks& run) {
     if (bad != std::string_view::npos) {
       // The finding's own line end makes an empty line after it.
       run.tell(prefix() + "Illegal char '" + shownChar(line, bad) + "' - " +
-               std::string(fromChar(line, 8)) + "\n");
+               std::string(textFrom(line, 7)) + "\n");
     }
     if (!line.starts_with("1 FAM")) continue;
     const RecordNumber family = linkNumber(line);

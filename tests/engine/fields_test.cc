@@ -57,8 +57,7 @@ TEST_F(FieldsTest, DatesAndYears) {
     const char* const events[] = {"1 BIRT", "1 DEAT", "1 MARR"};
     for (int e = 0; e < 3; ++e) {
       SCOPED_TRACE(events[e]);
-      const Record& record =
-          loadBody({"1 NAME A /B/", events[e], "2 DATE " + c.value}).record();
+      const Record& record = loadBody({"1 NAME A /B/", events[e], "2 DATE " + c.value}).record();
       RecordValues values = extractFields(record, false);
       const std::string* dates[] = {&values.birthDate, &values.deathDate, &values.marriageDate};
       const int* years[] = {&values.birthYear, &values.deathYear, &values.marriageYear};
@@ -205,7 +204,7 @@ TEST(FieldsLinkNumberTest, LinkNumberReadsAsReadDigits) {
         std::string("1 FAMC @F0012@"), std::string("1 FAMC @Fx12@"), "1 FAMS @F" + digits19 + "@",
         "1 FAMS @F" + digits19, "1 FAMS @F" + digits19 + "0", "1 FAMS @F" + digits19 + "99@",
         "1 FAMS @F" + std::string(25, '9') + "@"}) {
-    EXPECT_EQ(linkNumber(line), readDigits(fromChar(line, 10))) << line;
+    EXPECT_EQ(linkNumber(line), readDigits(textFrom(line, 9))) << line;
   }
   EXPECT_EQ(linkNumber("1 FAMS @F" + std::string(25, '9') + "@"), UINT64_MAX);
 }
