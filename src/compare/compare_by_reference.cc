@@ -176,7 +176,7 @@ Indexed buildIndex(Run& run, ReferenceIndex& index) {
       if (checkAbort(run.console)) return Indexed::kStop;
       const RecordPlace place = nextRecordPlace(file1);
       if (loadRecord(quiet, file1, run.noteLinesRead) || quiet.spoke) return Indexed::kUnusable;
-      if (file1.record().id().starts_with("F")) break;
+      if (file1.record().kind() == RecordKind::kFamily) break;
       textBytes += file1.record().refn().size();
       if (textBytes >= ReferenceIndex::kNone || index.places.size() >= ReferenceIndex::kNone / 2) {
         return Indexed::kUnusable;
@@ -228,7 +228,7 @@ Search searchFile1(Run& run, bool& searchFromTop) {
       run.console.say("We found the EOF before finding the families\n");
       return Search::kStop;
     }
-    if (file1.record().id().starts_with("F")) {
+    if (file1.record().kind() == RecordKind::kFamily) {
       rewindSlot(run.console, file1);
       if (searchFromTop) {
         run.tell(strFormat("%sNot found in %s\n", run.label().c_str(), file1.displayName.c_str()));
@@ -319,7 +319,7 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
       console.say("We found the EOF before finding the families\n");
       return;
     }
-    if (file2.record().id().starts_with("F")) break;
+    if (file2.record().kind() == RecordKind::kFamily) break;
     if (file2.record().refn().empty()) {
       run.tell(run.label() + "No reference number\n");
       ++counts.missing;

@@ -23,17 +23,15 @@ namespace {
 // The order in which the walk meets records: individuals, then families, then records of any
 // other kind, each in ascending number, and the end mark after everything. Two records pair
 // when their keys are equal.
-std::tuple<bool, int, RecordNumber> walkKey(const GedFileSlot& slot) {
-  const char kind = charAt(slot.record().id(), 0);
-  const int kindClass = kind == 'I' ? 0 : kind == 'F' ? 1 : 2;
-  return {slot.record().isEndMark(), kindClass, slot.record().number()};
+std::tuple<bool, RecordKind, RecordNumber> walkKey(const Record& record) {
+  return {record.isEndMark(), record.kind(), record.number()};
 }
 
-bool isNewRecord(const GedFileSlot& slot, const NewNumbering& numbering) {
-  if (slot.record().isEndMark()) return false;
-  const char kind = charAt(slot.record().id(), 0);
-  return (kind == 'I' && slot.record().number() >= numbering.firstNewIndividual) ||
-         (kind == 'F' && slot.record().number() >= numbering.firstNewFamily);
+bool isNewRecord(const Record& record, const NewNumbering& numbering) {
+  if (record.isEndMark()) return false;
+  return (record.kind() == RecordKind::kIndividual &&
+          record.number() >= numbering.firstNewIndividual) ||
+         (record.kind() == RecordKind::kFamily && record.number() >= numbering.firstNewFamily);
 }
 
 // A number typed at one of the two questions: after the kind letter when it is given.
@@ -140,9 +138,9 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
     if (checkAbort(console)) break;
     if (file1.record().isEndMark() && file2.record().isEndMark()) break;
     if (report.failed() || newRecords.failed()) break;
-    const auto key1 = walkKey(file1);
-    const auto key2 = walkKey(file2);
-    if (isNewRecord(file1, numbering)) {
+    const auto key1 = walkKey(file1.record());
+    const auto key2 = walkKey(file2.record());
+    if (isNewRecord(file1.record(), numbering)) {
       writeNew();
       if (key2 == key1) load(file2);
       load(file1);

@@ -120,7 +120,7 @@ void reportDifferences(const Record& file1, const Record& file2, const NewNumber
 void reportDifferences(const Record& file1, const Record& file2, const NewNumbering& numbering,
                        const MissingNumbers& missing, int first, int last, OutputFile& report) {
   report.write("\n");
-  const bool individual = charAt(file1.line(0), 3) == 'I';
+  const bool individual = file1.kind() == RecordKind::kIndividual;
   EditableRecord lines(file1);
   shortenAndMarkLinks(lines, numbering, missing);
 

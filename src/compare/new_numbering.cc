@@ -56,8 +56,9 @@ int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering
     if (charAt(line, 2) == '@') {
       const RecordNumber number = readDigits(textFrom(line, 4));
       // Only "I" and "F" records are numbered here; sources, notes and the like are not.
-      if (charAt(line, 3) == 'I') individuals.meet(number);
-      if (charAt(line, 3) == 'F') families.meet(number);
+      const RecordKind kind = headLineKind(line);
+      if (kind == RecordKind::kIndividual) individuals.meet(number);
+      if (kind == RecordKind::kFamily) families.meet(number);
     }
     // A last line without a line end is delivered together with the end of the file; it is
     // looked at like any other before the scan stops.

@@ -195,11 +195,10 @@ void RecordLoader::finish() {
   record_.id_.assign(head.substr(idStart, idEnd - idStart));
   record_.number_ =
       record_.endMark_ ? std::numeric_limits<RecordNumber>::max() : recordNumberOf(record_.id_);
-  const char kind = charAt(record_.id_, 0);
-  record_.kind_ = kind == 'I'   ? RecordKind::kIndividual
-                  : kind == 'F' ? RecordKind::kFamily
-                                : RecordKind::kOther;
-  if (kind == 'I') record_.personName_.assign(textFrom(record_.line(1), 7));
+  record_.kind_ = headLineKind(head);
+  if (record_.kind_ == RecordKind::kIndividual) {
+    record_.personName_.assign(textFrom(record_.line(1), 7));
+  }
 }
 
 bool RecordLoader::load() {

@@ -26,11 +26,21 @@ using RecordNumber = std::uint64_t;
 inline constexpr std::string_view kEndMarkLine = "0 @I64000@ INDI";
 
 /// What a record is.
+/// What a record is (in this order in the comparison's walk).
 enum class RecordKind : std::uint8_t {
   kIndividual,
   kFamily,
   kOther,  ///< sources, notes, repositories, media, submitters, ...
 };
+
+/// The kind of the record whose first line is `line` (a line whose third character is "@"):
+/// the letter after the "@" tells it, "I" an individual and "F" a family, as in "0 @I12@ INDI".
+inline RecordKind headLineKind(std::string_view line) {
+  if (line.size() < 4 || line[2] != '@') return RecordKind::kOther;
+  return line[3] == 'I' ? RecordKind::kIndividual
+         : line[3] == 'F' ? RecordKind::kFamily
+                          : RecordKind::kOther;
+}
 
 class Record {
  public:

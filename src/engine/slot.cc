@@ -201,7 +201,7 @@ void rewindSlot(Console& console, GedFileSlot& slot) {
     readLine(slot);
     // A file that cannot even be read up to its first individual is of no use to any command.
     if (checkReadError(console, slot)) endProgram(1);
-    const bool atIndividual = slot.currentLine_.starts_with("0 @I");
+    const bool atIndividual = headLineKind(slot.currentLine_) == RecordKind::kIndividual;
     if (atEndOfFile(slot) && !(slot.lastReadDelivered_ && atIndividual)) {
       console.say("End-of-file encountered while searching for '0 @I'\n");
       console.say("This is probably not a GEDCOM file\n");

@@ -243,9 +243,8 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
       break;
     }
     const Record& record = slot.record();
-    const char kind = charAt(record.id(), 0);
-    if (kind == 'F') break;
-    if (kind == 'I') progress.show(record.id());
+    if (record.kind() == RecordKind::kFamily) break;
+    if (record.kind() == RecordKind::kIndividual) progress.show(record.id());
 
     // Only the names listing shows a field that extraction fills: the birth date, found here.
     switch (listing) {

@@ -194,7 +194,8 @@ void surnameListCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   rewindSlot(console, slot);
   for (;;) {
     if (checkAbort(console)) break;
-    if (loadRecord(console, slot, noteLinesRead) || slot.record().id().starts_with("F")) break;
+    if (loadRecord(console, slot, noteLinesRead)) break;
+    if (slot.record().kind() == RecordKind::kFamily) break;
     // Persons without a surname: no "/" at all, an empty one, or one left blank with "__".
     const std::string& name = slot.record().personName();
     if (!hasSurname(name)) continue;

@@ -157,7 +157,7 @@ void writeStyledRecord(EditableRecord& lines, DestinationStyle style, const Link
   LineWriter out(newRecords, lines);
   const Record& record = lines.record();
   const std::size_t count = lines.lineCount();
-  const bool individual = charAt(lines.line(0), 3) == 'I';
+  const bool individual = record.kind() == RecordKind::kIndividual;
   std::string_view eventWord = kRecordSourceWord;
   // Links are looked at only when some are dropped.
   const bool dropsFamilies = links.dropsFamilyLinks();

@@ -133,7 +133,7 @@ Walk markIndividuals(Branches& run, BranchEntries& entries) {
     ++entries.loads;
     if (run.load()) return checkReadError(run.console, slot) ? Walk::kStopped : Walk::kDone;
     entries.take(slot.record());
-    if (slot.currentLine().starts_with("0 @F")) return Walk::kDone;
+    if (headLineKind(slot.currentLine()) == RecordKind::kFamily) return Walk::kDone;
   }
 }
 
@@ -585,7 +585,7 @@ void LowestFamily::takeSaturated(std::string_view line) {
 }
 
 void BranchEntries::take(const Record& record) {
-  if (!record.line(0).starts_with("0 @I")) return;
+  if (record.kind() != RecordKind::kIndividual) return;
   bool male = false;
   LowestFamily families;
   for (std::size_t k = 0; k < record.lineCount(); ++k) {

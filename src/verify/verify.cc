@@ -255,16 +255,16 @@ Outcome loadMarriageYears(Checks& run) {
     // A read error ends the checks as ESC does.
     if (checkReadError(run.console, slot)) return Outcome::kStopped;
     if (read == RecordLineRead::kEnd) return Outcome::kNoFamilies;
-    if (slot.currentLine().starts_with("0 @F")) break;
+    if (headLineKind(slot.currentLine()) == RecordKind::kFamily) break;
     if (atEndOfFile(slot)) return Outcome::kNoFamilies;
   }
   // Everything up to the next individual (normally the end mark) is read; only the family
   // records keep a year, so that the sources, notes and media that many programs write after
   // the families do not take the place of a family with the same number.
-  while (!slot.currentLine().starts_with("0 @I")) {
+  while (headLineKind(slot.currentLine()) != RecordKind::kIndividual) {
     if (checkAbort(run.console)) return Outcome::kStopped;
     if (run.load()) break;
-    if (!slot.record().line(0).starts_with("0 @F")) continue;
+    if (slot.record().kind() != RecordKind::kFamily) continue;
     const int year = extractFields(slot.record(), true).marriageYear;
     run.marriageYears.set(slot.record().number(), year == 1 ? 0 : static_cast<std::uint32_t>(year));
   }
@@ -281,8 +281,8 @@ Outcome checkIndividuals(Checks& run) {
     if (checkAbort(run.console)) return Outcome::kStopped;
     ++run.branchEntries.loads;
     if (run.load()) return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
-    if (slot.record().line(0).starts_with("0 @I")) checkIndividual(run);
-    if (slot.currentLine().starts_with("0 @F")) {
+    if (slot.record().kind() == RecordKind::kIndividual) checkIndividual(run);
+    if (headLineKind(slot.currentLine()) == RecordKind::kFamily) {
       run.branchEntries.reachedFamilies = true;
       return Outcome::kDone;
     }
