@@ -57,11 +57,9 @@ void writePair(const std::string& dir, int people) {
 }
 
 struct Slot {
-  explicit Slot(const std::string& path, int index = 0) {
-    slot.index = index;
-    if (!slot.stream.open(path)) throw std::runtime_error("cannot open " + path);
+  explicit Slot(const std::string& path) {
+    if (!slot.open(path)) throw std::runtime_error("cannot open " + path);
     slot.fileSize = fs::file_size(path);
-    allocateRecordBuffer(slot);
   }
   tolven::GedFileSlot slot;
 };
@@ -111,7 +109,7 @@ void BM_ReadLine(benchmark::State& state) {
   tolven::SilentConsole console;
   for (auto _ : state) {
     tolven::rewindSlot(console, s.slot);
-    while (s.slot.lastReadDelivered) tolven::readLine(s.slot);
+    while (!tolven::atEndOfFile(s.slot)) tolven::readLine(s.slot);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(gNew)));
 }
@@ -134,8 +132,8 @@ BENCHMARK(BM_LoadRecord)->Arg(1)->Arg(0)->ArgName("noteLinesRead")->Unit(benchma
 // Both files loaded record by record in step, as the comparison walks them, each pair
 // compared.
 void BM_LoadAndCompareAll(benchmark::State& state) {
-  Slot a(gNew, 0);
-  Slot b(gOld, 1);
+  Slot a(gNew);
+  Slot b(gOld);
   tolven::SilentConsole console;
   for (auto _ : state) {
     tolven::rewindSlot(console, a.slot);
@@ -144,7 +142,7 @@ void BM_LoadAndCompareAll(benchmark::State& state) {
       const bool endA = tolven::loadRecord(console, a.slot, true);
       const bool endB = tolven::loadRecord(console, b.slot, true);
       if (endA || endB) break;
-      benchmark::DoNotOptimize(tolven::compareLoadedPair(a.slot, b.slot, false, UINT64_MAX));
+      benchmark::DoNotOptimize(tolven::compareLoadedPair(a.slot.record(), b.slot.record(), false, UINT64_MAX));
     }
   }
   state.SetBytesProcessed(
@@ -155,8 +153,8 @@ BENCHMARK(BM_LoadAndCompareAll)->Unit(benchmark::kMillisecond);
 // One loaded pair compared again and again: the same record (range 0), or a record against
 // the next one (range 1), with and without the REFN lines.
 void BM_CompareLoadedPair(benchmark::State& state) {
-  Slot a(gNew, 0);
-  Slot b(gNew, 1);
+  Slot a(gNew);
+  Slot b(gNew);
   tolven::SilentConsole console;
   tolven::rewindSlot(console, a.slot);
   tolven::rewindSlot(console, b.slot);
@@ -165,7 +163,8 @@ void BM_CompareLoadedPair(benchmark::State& state) {
   if (state.range(0) == 1) tolven::loadRecord(console, b.slot, true);
   const bool ignoreRefn = state.range(1) != 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tolven::compareLoadedPair(a.slot, b.slot, ignoreRefn, UINT64_MAX));
+    benchmark::DoNotOptimize(tolven::compareLoadedPair(a.slot.record(), b.slot.record(), ignoreRefn,
+                                                        UINT64_MAX));
   }
   state.counters["lines"] = static_cast<double>(a.slot.record().lineCount());
 }

@@ -66,14 +66,12 @@ void writeFile(const char* name, std::string_view bytes) {
 // extracted, places too.
 void walkRecords(tolven::Console& console, bool noteLinesRead) {
   tolven::GedFileSlot slot;
-  if (!slot.stream.open("a.ged")) std::abort();
+  if (!slot.open("a.ged")) std::abort();
   slot.displayName = "A.GED";
-  tolven::allocateRecordBuffer(slot);
-  tolven::RecordValues values;
   try {
     tolven::rewindSlot(console, slot);
     while (!tolven::loadRecord(console, slot, noteLinesRead)) {
-      tolven::extractFields(slot, true, values);
+      tolven::extractFields(slot.record(), true);
     }
   } catch (const tolven::ProgramExit&) {
   }
