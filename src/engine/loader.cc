@@ -35,10 +35,12 @@ class RecordLoader {
     kTrailer,  ///< the trailer "0 TRLR", or an empty line: the end mark stands in for it
     kNext,     ///< the first line of the next record (its third character is "@")
   };
-  Role roleOf(std::string_view line) const {
-    if (skipNotes_ && line.starts_with("1 NOTE ")) return Role::kNote;
-    if (line.empty() || line == "0 TRLR") return Role::kTrailer;
-    if (charAt(line, 2) == '@') return Role::kNext;
+  // Inline: the loop that takes runs of lines asks it for every line.
+  [[gnu::always_inline]] Role roleOf(std::string_view line) const {
+    if (line.size() < 3) return line.empty() ? Role::kTrailer : Role::kLine;
+    if (line[2] == '@') return Role::kNext;
+    if (line[0] == '0' && line == "0 TRLR") return Role::kTrailer;
+    if (line[0] == '1' && skipNotes_ && line.starts_with("1 NOTE ")) return Role::kNote;
     return Role::kLine;
   }
   /// A line with " REFN " gives the record's refn (looked for on every line read but the one
@@ -119,49 +121,58 @@ bool RecordLoader::takeRun(std::size_t& i) {
   const std::size_t refnSize = slot_.refnFinder_.text().size();
   std::uint64_t refnAt =
       slot_.findRefn ? stream_.nextOccurrence(slot_.refnFinder_, stream_.offset()) : UINT64_MAX;
-  // A line is taken here when it stands in the buffer as the file holds it; one whose
-  // " REFN " begins in bytes that are not the line's is left to readNext.
-  const auto takable = [&](std::span<char> raw, std::uint64_t at, bool& refnHere) {
-    if (at > holdLimit || !GedFileSlot::plainLine(raw)) return false;
-    refnHere = refnAt < at + raw.size();
-    return !refnHere || (refnAt >= at && refnAt + refnSize <= at + raw.size());
-  };
-  Record::LineRef* out = record_.refs_.data() + i + 1;
-  std::size_t room = kMax - 1 - i;
-  std::size_t taken = stream_.takeWhile([&](std::span<char> raw, std::uint64_t at) {
-    bool refnHere = false;
-    if (room == 0 || !takable(raw, at, refnHere)) return false;
-    const std::string_view line(raw.data(), raw.size());
-    if (roleOf(line) != Role::kLine) return false;
-    *out++ = Record::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
-    --room;
-    if (refnHere) {
-      takeRefn(line);
-      refnAt = stream_.nextOccurrence(slot_.refnFinder_, at + line.size());
-    }
-    return true;
-  });
-  slot_.lineNumber_ += taken;
-  i += taken;
-  record_.count_ = i + 1;
+  for (;;) {
+    // The record's lines without " REFN ", in a loop without calls.
+    Record::LineRef* out = record_.refs_.data() + i + 1;
+    std::size_t room = kMax - 1 - i;
+    const std::size_t taken = stream_.takeWhile([&](std::span<char> raw, std::uint64_t at) {
+      if (room == 0 || at > holdLimit || refnAt < at + raw.size() ||
+          !GedFileSlot::plainLine(raw)) {
+        return false;
+      }
+      const std::string_view line(raw.data(), raw.size());
+      if (roleOf(line) != Role::kLine) return false;
+      *out++ = Record::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
+      --room;
+      return true;
+    });
+    slot_.lineNumber_ += taken;
+    i += taken;
+    record_.count_ = i + 1;
 
-  // The line that ended the run, when it is the next record's first line.
-  LineSource::Peek peek;
-  bool refnHere = false;
-  if (!stream_.peekLine(peek) || !takable(peek.line, peek.offset, refnHere)) return false;
-  const std::string_view line(peek.line.data(), peek.line.size());
-  if (roleOf(line) != Role::kNext) return false;
-  stream_.take(peek);
-  ++slot_.lineNumber_;
-  if (refnHere) takeRefn(line);
-  slot_.currentLineOffset_ = peek.offset;
-  slot_.lastReadDelivered_ = true;
-  slot_.currentIsEndMark_ = false;
-  slot_.currentInBuffer_ = true;
-  slot_.currentChanged_ = false;
-  slot_.currentViewOffset_ = peek.offset;
-  slot_.currentLine_ = line;
-  return true;
+    // The line that ended the run: the next record's first line, or a line of the record with
+    // " REFN ", when it stands in the buffer as the file holds it. One whose " REFN " begins
+    // in bytes that are not the line's is left to readNext.
+    LineSource::Peek peek;
+    if (i + 1 >= kMax || !stream_.peekLine(peek) || peek.offset > holdLimit ||
+        !GedFileSlot::plainLine(peek.line)) {
+      return false;
+    }
+    const std::string_view line(peek.line.data(), peek.line.size());
+    const std::uint64_t at = peek.offset;
+    const bool refnHere = refnAt < at + line.size();
+    if (refnHere && (refnAt < at || refnAt + refnSize > at + line.size())) return false;
+    const Role role = roleOf(line);
+    if (role != Role::kNext && (role != Role::kLine || !refnHere)) return false;
+    stream_.take(peek);
+    ++slot_.lineNumber_;
+    if (refnHere) takeRefn(line);
+    if (role == Role::kLine) {
+      ++i;
+      record_.refs_[i] = Record::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
+      record_.count_ = i + 1;
+      refnAt = stream_.nextOccurrence(slot_.refnFinder_, at + line.size());
+      continue;
+    }
+    slot_.currentLineOffset_ = at;
+    slot_.lastReadDelivered_ = true;
+    slot_.currentIsEndMark_ = false;
+    slot_.currentInBuffer_ = true;
+    slot_.currentChanged_ = false;
+    slot_.currentViewOffset_ = at;
+    slot_.currentLine_ = line;
+    return true;
+  }
 }
 
 void RecordLoader::tooLong() const {
@@ -175,7 +186,7 @@ void RecordLoader::tooLong() const {
 
 // The number of a record identifier such as "I123": read as readNumber reads it, at once for
 // the plain digits of nearly every identifier (19 digits cannot reach the saturation).
-RecordNumber recordNumberOf(std::string_view id) {
+inline RecordNumber recordNumberOf(std::string_view id) {
   const std::string_view digits = textFrom(id, 1);
   if (digits.empty() || digits.size() > 19) return readNumber(digits);
   RecordNumber n = 0;

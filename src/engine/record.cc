@@ -7,12 +7,9 @@
 
 namespace tolven {
 
-void Record::reserveLines(std::size_t count) {
-  // One place more than lines: the place after the last line reads as an empty line.
-  if (refs_.size() < count + 1) {
-    refs_.resize(count + 1);
-    owned_.resize(count + 1);
-  }
+void Record::growTo(std::size_t places) {
+  refs_.resize(places);
+  owned_.resize(places);
 }
 
 void Record::ownAll() {

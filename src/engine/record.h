@@ -115,7 +115,11 @@ class Record {
   /// Makes line k the text `text`.
   void setLine(std::size_t k, std::string_view text);
   /// Room for at least `count` lines.
-  void reserveLines(std::size_t count);
+  void reserveLines(std::size_t count) {
+    // One place more than lines: the place after the last line reads as an empty line.
+    if (refs_.size() < count + 1) growTo(count + 1);
+  }
+  void growTo(std::size_t places);
   /// True when line k is the file's bytes as they stand in the reader's buffer.
   bool inFile(std::size_t k) const { return refs_[k].flags == 0; }
   /// The bytes of the lines [from, to), which stand joined in the buffer.
