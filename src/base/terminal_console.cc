@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "base/history_file.h"
+#include "base/output_file.h"
 #include "base/path_completion.h"
 #include "base/paths.h"
 
@@ -60,6 +61,8 @@ void setDisposition(int sig, void (*handler)(int)) {
 }
 
 extern "C" void onTerminatingSignal(int sig) {
+  // An output file that the signal cuts short is not left looking complete.
+  removeUnfinishedOutputFiles();
   restoreTerminal();
   setDisposition(sig, SIG_DFL);
   // Delivered with its default action as soon as this handler returns.

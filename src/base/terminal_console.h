@@ -9,6 +9,8 @@
 // - Every signal whose default action ends the program puts the terminal back first (line
 //   mode, normal colour); SIGPIPE and SIGXFSZ are ignored, so that the write fails instead.
 //   A signal that was ignored when the program started stays ignored.
+//   Those handlers are there whether or not a terminal is: they also remove the output files
+//   that the signal cuts short (output_file.h).
 // - Ctrl-Z puts the terminal back, then stops; on continuing, key mode comes back when a
 //   command was running, so that ESC works as before.
 // - Ctrl-C while a command runs in key mode aborts it like ESC (readKey gives 27); at a

@@ -544,7 +544,7 @@ void BranchEntries::add(RecordNumber number, bool male, bool hasFamily, RecordNu
 }
 
 int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
-                 std::uint64_t countedFindings, BranchEntries* madeEntries) {
+                 std::uint64_t countedFindings, BranchEntries* madeEntries, OutputFile& errors) {
   showHelpBlock(console, HELP_BRANCHES);
   console.sayColoured("\r\n");
 
@@ -562,7 +562,9 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
     }
   }
   if (walk == Walk::kStopped) {
-    if (countedFindings != 0) console.say("\nPartial Error listing in file TLV.ERR\n");
+    if (errors.close(console) && countedFindings != 0) {
+      console.say("\nPartial Error listing in file TLV.ERR\n");
+    }
     return 1;
   }
   BranchEntries& entries = madeEntries == nullptr ? ownEntries : *madeEntries;
@@ -570,8 +572,6 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
   run.ranks = std::move(entries.ranks);
   run.marks = std::move(entries.marks);
 
-  OutputFile errors;
-  if (!errors.append(console, "tlv.err", "TLV.ERR")) return 0;
   LaterPasses later;
   for (int pass = 1;; ++pass) {
     std::uint64_t adjustments = 0;
