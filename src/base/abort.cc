@@ -16,10 +16,7 @@ void spinnerMove(Console& console, std::time_t now) {
   spinner.lastSecond = now;
   spinner.position = (spinner.position + 1) % 4;
   // The spinner is drawn only for a person watching; piped output stays free of it.
-  if (console.interactive()) {
-    console.say("(%c)\r", kSpinner[spinner.position]);
-    console.flush();
-  }
+  if (console.interactive()) console.drawSpinnerFrame(kSpinner[spinner.position]);
 }
 
 }  // namespace tolven

@@ -21,6 +21,11 @@ void Console::sayColoured(const char* format, ...) {
   va_end(args);
 }
 
+void Console::drawSpinnerFrame(char frame) {
+  say("(%c)\r", frame);
+  flush();
+}
+
 void Console::ask(std::string& into, std::size_t maxChars, PromptKind kind) {
   flush();
   if (!readAnswer(into, maxChars, kind)) endProgram(0);

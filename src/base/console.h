@@ -59,6 +59,9 @@ class Console {
   virtual void flush() = 0;
   /// True when a person watches the output (a terminal): progress marks are drawn only then.
   virtual bool interactive() const = 0;
+  /// Draws a frame of the spinner, "(c)" and a carriage return, and flushes. A console on a
+  /// terminal blanks it again before the text that comes next.
+  virtual void drawSpinnerFrame(char frame);
 
   // Keyboard.
   /// Reads one typed line without its line end into `line`, keeping at most `maxChars`

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 
 #include "base/console.h"
@@ -13,6 +15,65 @@
 #include "base/text.h"
 
 namespace tolven {
+
+namespace {
+
+// The unfinished output files, for the signal handlers: plain statics that an entry enters
+// only once it is filled in, and leaves before its descriptor is closed. A command writes at
+// most two files at a time.
+struct UnfinishedOutput {
+  volatile std::sig_atomic_t inUse = 0;
+  int fd = -1;
+  const char* name = nullptr;  // the OutputFile's own copy, unchanged while the entry is in use
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+UnfinishedOutput gUnfinished[4];
+
+}  // namespace
+
+void removeUnfinishedOutputFiles() {
+  const int savedErrno = errno;
+  for (UnfinishedOutput& entry : gUnfinished) {
+    if (!entry.inUse) continue;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // Emptied first: another name (a hard link, the target of a symbolic link) may lead to it.
+    [[maybe_unused]] const int emptied = ::ftruncate(entry.fd, 0);
+    struct stat named {};
+    if (::lstat(entry.name, &named) == 0 && named.st_dev == entry.device &&
+        named.st_ino == entry.inode) {
+      ::unlink(entry.name);
+    }
+  }
+  errno = savedErrno;
+}
+
+void OutputFile::markUnfinished() {
+  const int fd = fd_ >= 0 ? fd_ : preparedFd_;
+  if (unfinishedEntry_ >= 0 || fd < 0 || !regular_) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  for (std::size_t k = 0; k < std::size(gUnfinished); ++k) {
+    UnfinishedOutput& entry = gUnfinished[k];
+    if (entry.inUse) continue;
+    entry.fd = fd;
+    entry.name = name_.c_str();
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    entry.inUse = 1;
+    unfinishedEntry_ = static_cast<int>(k);
+    return;
+  }
+}
+
+void OutputFile::markFinished() {
+  if (unfinishedEntry_ < 0) return;
+  gUnfinished[unfinishedEntry_].inUse = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  unfinishedEntry_ = -1;
+}
 
 OutputFile::~OutputFile() {
   abandon();
@@ -37,6 +98,7 @@ bool OutputFile::flush() {
 bool OutputFile::finish() {
   if (fd_ < 0) return !failed_;
   flush();
+  markFinished();
   if (::close(fd_) != 0) failed_ = true;
   fd_ = -1;
   used_ = kBufferSize;  // no room: writes go to writeLong, which drops them
@@ -66,6 +128,7 @@ void OutputFile::abandon() {
       named.st_ino == opened.st_ino) {
     ::unlink(name_.c_str());
   }
+  markFinished();
   ::close(preparedFd_);
   preparedFd_ = -1;
   created_ = false;
@@ -79,10 +142,6 @@ bool OutputFile::refuse(Console& console) {
 
 bool OutputFile::create(Console& console, const char* name, const char* shownName) {
   return prepare(console, name, shownName) && start(console);
-}
-
-bool OutputFile::append(Console& console, const char* name, const char* shownName) {
-  return prepare(console, name, shownName) && begin(console, true);
 }
 
 bool OutputFile::prepare(Console& console, const char* name, const char* shownName) {
@@ -112,17 +171,16 @@ bool OutputFile::prepare(Console& console, const char* name, const char* shownNa
   if (regular_ && isOpenInput(identity)) return refuse(console);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(console);
+  // A file made here is an unfinished output already: a signal before start removes it too.
+  if (created_) markUnfinished();
   return true;
 }
 
-bool OutputFile::begin(Console& console, bool atEnd) {
+bool OutputFile::start(Console& console) {
   if (preparedFd_ < 0) return refuse(console);
-  if (atEnd) {
-    const int flags = ::fcntl(preparedFd_, F_GETFL);
-    if (flags < 0 || ::fcntl(preparedFd_, F_SETFL, flags | O_APPEND) != 0) return refuse(console);
-  } else if (regular_ && ::ftruncate(preparedFd_, 0) != 0) {
-    return refuse(console);
-  }
+  // Entered before it is emptied, so that no moment finds it emptied and not entered.
+  markUnfinished();
+  if (regular_ && ::ftruncate(preparedFd_, 0) != 0) return refuse(console);
   fd_ = preparedFd_;
   preparedFd_ = -1;
   created_ = false;
@@ -149,6 +207,12 @@ void OutputFile::print(const char* format, ...) {
   const std::string text = vstrFormat(format, args);
   va_end(args);
   write(text);
+}
+
+bool OutputFile::flushChecked(Console& console) {
+  if (fd_ >= 0) flush();
+  if (failed_) console.say("Error writing file %s\n", shownName_.c_str());
+  return !failed_;
 }
 
 bool OutputFile::close(Console& console) {

@@ -10,6 +10,10 @@
 //   if (!a.prepare(console, "tlv.mm", "TLV.MM") || !b.prepare(console, "tlv.ged", "TLV.GED"))
 //     return;
 //   if (!a.start(console) || !b.start(console)) return;
+//
+// A file is unfinished from the moment it is emptied (or created) until it is closed. When a
+// signal ends the program meanwhile, its handler calls removeUnfinishedOutputFiles, so that no
+// file cut short is left looking complete: whatever the command was, the file is gone.
 #pragma once
 
 #include <cstdio>
@@ -33,10 +37,6 @@ class OutputFile {
   /// fails, says "Error opening file NAME" with `shownName` and returns false.
   bool create(Console& console, const char* name, const char* shownName);
 
-  /// Opens `name` for writing at its end (created when it is missing), with the checks of
-  /// prepare; fails as create does.
-  bool append(Console& console, const char* name, const char* shownName);
-
   /// Opens `name` for writing and checks it, but leaves its bytes as they are. When it cannot
   /// be opened, or is an open working file, a FIFO, a socket, a block device or a directory,
   /// says "Error opening file NAME" with `shownName` and returns false.
@@ -45,7 +45,7 @@ class OutputFile {
 
   /// Empties the prepared file, ready for writing. False (with the message of prepare) when
   /// it cannot be emptied.
-  bool start(Console& console) { return begin(console, false); }
+  bool start(Console& console);
 
   bool isOpen() const { return fd_ >= 0; }
 
@@ -65,6 +65,11 @@ class OutputFile {
   /// True once a write has failed (a full disk, say).
   bool failed() const { return failed_; }
 
+  /// Hands the buffered bytes to the file, which stays open and unfinished (for a file that a
+  /// command writes in parts). When any write failed, says "Error writing file NAME" and
+  /// returns false.
+  bool flushChecked(Console& console);
+
   /// Closes the file. When any write failed, says "Error writing file NAME" and returns false.
   bool close(Console& console);
 
@@ -72,8 +77,10 @@ class OutputFile {
   /// Closes a prepared file that was never started, removing it when prepare created it.
   void abandon();
   bool refuse(Console& console);
-  /// Makes the prepared file ready for writing: emptied, or (`atEnd`) written at its end.
-  bool begin(Console& console, bool atEnd);
+  /// Enters the open regular file in the list of unfinished outputs (once).
+  void markUnfinished();
+  /// Takes it out of that list, before its descriptor is closed.
+  void markFinished();
   /// A write that does not fit the buffer's room.
   void writeLong(std::string_view text);
   /// Hands the buffer's bytes to the file; false when that fails.
@@ -92,6 +99,13 @@ class OutputFile {
   std::string name_;
   std::string shownName_;
   bool failed_ = false;
+  int unfinishedEntry_ = -1;  ///< its place in the list of unfinished outputs, or -1
 };
+
+/// Empties every output file that is unfinished now (emptied or created, not yet closed) and
+/// removes its name when the name still stands for it (a symbolic link of that name stays,
+/// leading to the emptied file). Uses only calls that are safe in a signal handler, and keeps
+/// errno.
+void removeUnfinishedOutputFiles();
 
 }  // namespace tolven

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "base/history_file.h"
+#include "base/output_file.h"
 #include "base/path_completion.h"
 #include "base/paths.h"
 
@@ -30,7 +31,8 @@ volatile std::sig_atomic_t gRawModeOn = 0;    // the terminal is in key mode or 
 volatile std::sig_atomic_t gKeyModeOn = 0;    // a command runs with the terminal in key mode
 volatile std::sig_atomic_t gInterrupted = 0;  // Ctrl-C came while in key mode
 volatile std::sig_atomic_t gColourUsed = 0;
-volatile std::sig_atomic_t gScreenReset = 0;  // a signal reset the colour behind the console
+volatile std::sig_atomic_t gScreenReset = 0;    // a signal reset the colour behind the console
+volatile std::sig_atomic_t gFrameOnScreen = 0;  // a spinner frame was sent and not yet blanked
 
 // The terminal may be changed only by the job in the foreground: a background job that tried
 // would be stopped. A terminal that is not the controlling one has no foreground job.
@@ -60,6 +62,15 @@ void setDisposition(int sig, void (*handler)(int)) {
 }
 
 extern "C" void onTerminatingSignal(int sig) {
+  // An output file that the signal cuts short is not left looking complete.
+  removeUnfinishedOutputFiles();
+  if (gFrameOnScreen) {
+    const int savedErrno = errno;
+    static const char kBlank[] = "   \r";
+    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, kBlank, sizeof kBlank - 1);
+    gFrameOnScreen = 0;
+    errno = savedErrno;
+  }
   restoreTerminal();
   setDisposition(sig, SIG_DFL);
   // Delivered with its default action as soon as this handler returns.
@@ -194,12 +205,15 @@ TerminalConsole::TerminalConsole(const std::string& invokedAs)
 }
 
 TerminalConsole::~TerminalConsole() {
+  blankSpinnerFrame();
   if (coloursOn_ && screenColour_ != kLightGrey) emitColour(kLightGrey);
   flush();
   restoreTerminal();
 }
 
 void TerminalConsole::clearScreen() {
+  blankSpinnerFrame();
+  lineStart_ = true;
   if (coloursOn_) out_ += "\x1b[2J\x1b[H";
 }
 
@@ -214,6 +228,7 @@ void TerminalConsole::emitColour(int colour) {
 }
 
 void TerminalConsole::addText(std::string_view text) {
+  if (!text.empty()) lineStart_ = text.back() == '\n' || text.back() == '\r';
   if (!outputIsTerminal_) {
     out_ += text;
     return;
@@ -236,6 +251,7 @@ void TerminalConsole::writeColoured(std::string_view text) {
     gScreenReset = 0;
     screenColour_ = -1;
   }
+  blankSpinnerFrame();
   if (coloursOn_ && screenColour_ != colour_) emitColour(colour_);
   addText(text);
   if (out_.size() >= 65536) flush();
@@ -246,6 +262,7 @@ void TerminalConsole::writePlain(std::string_view text) {
     gScreenReset = 0;
     screenColour_ = -1;
   }
+  blankSpinnerFrame();
   if (coloursOn_ && screenColour_ != kLightGrey) emitColour(kLightGrey);
   addText(text);
   if (out_.size() >= 65536) flush();
@@ -255,6 +272,18 @@ void TerminalConsole::flush() {
   if (lineEditing_) followScreenLine(out_);
   writeOut(out_);
   out_.clear();
+  gFrameOnScreen = frameShown_;
+}
+
+void TerminalConsole::drawSpinnerFrame(char frame) {
+  // A frame drawn in the middle of a line is left as it is: blanking the start of the line
+  // would wipe out its text.
+  const bool atLineStart = lineStart_;
+  frameShown_ = false;  // the frame before is simply drawn over
+  const char text[] = {'(', frame, ')', '\r'};
+  writePlain(std::string_view(text, sizeof text));
+  frameShown_ = atLineStart;
+  flush();
 }
 
 void TerminalConsole::followScreenLine(std::string_view sent) {
@@ -366,7 +395,10 @@ bool TerminalConsole::readLine(std::string& line, std::size_t maxChars) {
 
 bool TerminalConsole::readPlainLine(std::string& line, std::size_t maxChars) {
   leaveKeyMode();
+  blankSpinnerFrame();
   flush();
+  // The answer's line end, echoed by the terminal, leaves the cursor at the start of a line.
+  lineStart_ = true;
   line.clear();
   bool gotAny = false;
   for (;;) {
@@ -461,7 +493,9 @@ void TerminalConsole::signalFromKey(LineEditor& editor, EditAction action) {
 bool TerminalConsole::readAnswer(std::string& line, std::size_t maxChars, PromptKind kind) {
   if (!lineEditing_) return readPlainLine(line, maxChars);
   leaveKeyMode();
+  blankSpinnerFrame();
   flush();
+  lineStart_ = true;
   const std::vector<std::string>& history = historyOf(kind);
   winsize size{};
   const std::size_t columns =

@@ -7,8 +7,10 @@
 //   the spinner's "\r" work as before; the console's own colour and clear-screen sequences
 //   are not text and are sent as they are. Output that is not a terminal keeps every byte.
 // - Every signal whose default action ends the program puts the terminal back first (line
-//   mode, normal colour); SIGPIPE and SIGXFSZ are ignored, so that the write fails instead.
-//   A signal that was ignored when the program started stays ignored.
+//   mode, normal colour, no spinner frame left); SIGPIPE and SIGXFSZ are ignored, so that the
+//   write fails instead. A signal that was ignored when the program started stays ignored.
+//   Those handlers are there whether or not a terminal is: they also remove the output files
+//   that the signal cuts short (output_file.h).
 // - Ctrl-Z puts the terminal back, then stops; on continuing, key mode comes back when a
 //   command was running, so that ESC works as before.
 // - Ctrl-C while a command runs in key mode aborts it like ESC (readKey gives 27); at a
@@ -21,6 +23,8 @@
 //   prompts. The command lines are kept in the history file from one run to the next
 //   (history_file.h). Ctrl-C, Ctrl-\ and Ctrl-Z at a prompt act as they do on the terminal's
 //   own line input.
+// - A spinner frame drawn at the start of a line is blanked before the next text, prompt or
+//   screen clearing, and when the program ends: none is left behind a command.
 #pragma once
 
 #include <termios.h>
@@ -52,6 +56,7 @@ class TerminalConsole : public Console {
   void writePlain(std::string_view text) override;
   void flush() override;
   bool interactive() const override { return outputIsTerminal_; }
+  void drawSpinnerFrame(char frame) override;
 
   bool readLine(std::string& line, std::size_t maxChars) override;
   bool readAnswer(std::string& line, std::size_t maxChars, PromptKind kind) override;
@@ -92,6 +97,12 @@ class TerminalConsole : public Console {
   void emitColour(int colour);
   /// Adds text to the output, control bytes in caret form when the output is a terminal.
   void addText(std::string_view text);
+  /// Blanks the spinner frame that the cursor stands on, if one does.
+  void blankSpinnerFrame() {
+    if (!frameShown_) return;
+    frameShown_ = false;
+    out_ += "   \r";
+  }
   /// Writes bytes to standard output as they are.
   void writeOut(std::string_view bytes);
   /// Follows the line that the cursor is on, for the line editor: what was sent since its
@@ -106,6 +117,8 @@ class TerminalConsole : public Console {
   bool outputBroken_ = false;      ///< a write to standard output failed: nothing more is sent
   bool lineEditing_ = false;       ///< answers are read through the line editor
   bool echoControl_ = false;       ///< the terminal echoes control characters as "^C"
+  bool lineStart_ = true;          ///< the last text sent ended a line, or returned to its start
+  bool frameShown_ = false;        ///< a spinner frame stands at the start of the cursor's line
   SpecialKeys specialKeys_;        ///< the terminal's own erase, kill, interrupt... characters
   std::string screenLine_;         ///< what was sent since the start of the cursor's line
   std::string lineColour_;         ///< the colour escape in force at that line's start

@@ -615,7 +615,7 @@ void BranchEntries::add(RecordNumber number, bool male, const LowestFamily& fami
 }
 
 int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
-                 std::uint64_t countedFindings, BranchEntries* madeEntries) {
+                 std::uint64_t countedFindings, BranchEntries* madeEntries, OutputFile& errors) {
   showHelpBlock(console, HELP_BRANCHES);
   console.sayColoured("\r\n");
 
@@ -633,7 +633,9 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
     }
   }
   if (walk == Walk::kStopped) {
-    if (countedFindings != 0) console.say("\nPartial Error listing in file TLV.ERR\n");
+    if (errors.close(console) && countedFindings != 0) {
+      console.say("\nPartial Error listing in file TLV.ERR\n");
+    }
     return 1;
   }
   BranchEntries& entries = madeEntries == nullptr ? ownEntries : *madeEntries;
@@ -642,8 +644,6 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
   run.marks = std::move(entries.marks);
   run.labels = std::move(entries.labels);
 
-  OutputFile errors;
-  if (!errors.append(console, "tlv.err", "TLV.ERR")) return 0;
   LaterPasses later;
   for (int pass = 1;; ++pass) {
     std::uint64_t adjustments = 0;

@@ -15,6 +15,7 @@
 namespace tolven {
 
 class Console;
+class OutputFile;
 
 /// The ranks of the branch labels, in the order of the labels' values: label n has rank n + 1
 /// (rank 0 stays free), up to the labels that a RecordNumber cannot hold (it saturates) and
@@ -101,15 +102,16 @@ struct BranchEntries {
 
 /// Marks every individual of the slot's file with its lowest family, carries the lowest family
 /// number of each group of linked families and individuals to all of its members, pass by
-/// pass, and lists one label per group on the screen and at the end of "tlv.err" (which the
-/// date checks have written). A husband not marked male and a male wife are reported on the
-/// way. `countedFindings` (the date checks' count) decides whether an ESC before the passes
-/// points to the partial listing. Returns 1 when the user stopped it with ESC, otherwise 0.
+/// pass, and lists one label per group on the screen and at the end of `errors` ("tlv.err",
+/// which the date checks have written and left open), which it closes. A husband not marked
+/// male and a male wife are reported on the way. `countedFindings` (the date checks' count)
+/// decides whether an ESC before the passes points to the partial listing. Returns 1 when the
+/// user stopped it with ESC, otherwise 0.
 ///
 /// `madeEntries`, when not null, holds the first entries that the caller made on a walk that
 /// has just read the individual records from the top and left the slot where it stopped:
 /// when that walk reached the families, they are taken over instead of being read again.
 int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
-                 std::uint64_t countedFindings, BranchEntries* madeEntries);
+                 std::uint64_t countedFindings, BranchEntries* madeEntries, OutputFile& errors);
 
 }  // namespace tolven

@@ -327,10 +327,11 @@ int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
         return 0;
     }
   }
-  if (!errors.close(console)) return 0;
+  // The file stays open for the branches: it is one output, unfinished until they are listed.
+  if (!errors.flushChecked(console)) return 0;
   run.marriageYears = NumberTable();  // its memory is given back before the branch finding
   return findBranches(console, slot, noteLinesRead, run.countedFindings,
-                      checked ? &run.branchEntries : nullptr);
+                      checked ? &run.branchEntries : nullptr, errors);
 }
 
 }  // namespace tolven

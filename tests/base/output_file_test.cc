@@ -1,7 +1,10 @@
 #include "base/output_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "testutil/scripted_console.h"
@@ -34,6 +37,41 @@ TEST(OutputFileTest, SmallWritesWaitInA64KiBBuffer) {
   EXPECT_GE(dir.read("tlv.mm").size(), 64u * 1024) << "a full buffer is written";
   ASSERT_TRUE(file.close(console));
   EXPECT_EQ(dir.read("tlv.mm").size(), written);
+  EXPECT_EQ(console.output(), "");
+}
+
+// What the handler of a signal that ends the program does: every file emptied or created and
+// not yet closed goes (through a symbolic link, the file it leads to is emptied); a closed
+// file, a file only prepared and a device stay as they are.
+TEST(OutputFileTest, UnfinishedFilesGoWhenASignalEndsTheProgram) {
+  testutil::TempDir dir;
+  ScriptedConsole console;
+  for (const char* name : {"emptied.rsl", "prepared.mm", "target.ged"}) dir.write(name, "old\n");
+  ASSERT_EQ(::symlink("target.ged", dir.pathOf("tlv.ged").c_str()), 0);
+  auto path = [&](const char* name) { return dir.pathOf(name); };
+  OutputFile created, emptied, linked, madeOnly, preparedOnly, closed, device;
+  ASSERT_TRUE(created.create(console, path("created.err").c_str(), "CREATED.ERR"));
+  ASSERT_TRUE(emptied.create(console, path("emptied.rsl").c_str(), "EMPTIED.RSL"));
+  ASSERT_TRUE(linked.create(console, path("tlv.ged").c_str(), "TLV.GED"));
+  ASSERT_TRUE(madeOnly.prepare(console, path("made.mm").c_str(), "MADE.MM"));
+  ASSERT_TRUE(preparedOnly.prepare(console, path("prepared.mm").c_str(), "PREPARED.MM"));
+  ASSERT_TRUE(closed.create(console, path("closed.lst").c_str(), "CLOSED.LST"));
+  ASSERT_TRUE(device.create(console, "/dev/null", "NUL"));
+  const std::string block(100 * 1024, 'x');  // more than a buffer: bytes reach the files
+  for (OutputFile* file : {&created, &emptied, &linked, &closed, &device}) file->write(block);
+  ASSERT_TRUE(closed.close(console));
+
+  errno = EDOM;
+  removeUnfinishedOutputFiles();
+  EXPECT_EQ(errno, EDOM);
+  for (const char* gone : {"created.err", "emptied.rsl", "made.mm"}) {
+    EXPECT_FALSE(dir.exists(gone)) << gone;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(path("tlv.ged")));
+  EXPECT_EQ(dir.read("target.ged"), "");
+  EXPECT_EQ(dir.read("prepared.mm"), "old\n");
+  EXPECT_EQ(dir.read("closed.lst"), block);
+  EXPECT_TRUE(std::filesystem::exists("/dev/null"));
   EXPECT_EQ(console.output(), "");
 }
 

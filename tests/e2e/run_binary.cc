@@ -68,10 +68,11 @@ long residentPeakKb(pid_t pid) {
 
 // Runs `command` in `workDir` with `in` as its standard input. When `feed` is the write end
 // of that input, the pieces are written to it one by one, `pauseMs` apart, the first at once,
-// and it is closed after the last.
+// and it is closed after the last. A `signal` is sent once it is ready.
 RunResult runWithInput(const std::vector<std::string>& command, const std::string& workDir, int in,
                        int feed, const std::vector<std::string>& pieces, int pauseMs,
-                       const std::vector<std::string>& extraEnv, int timeoutMs) {
+                       const std::vector<std::string>& extraEnv, int timeoutMs,
+                       const SignalWhen* signal = nullptr) {
   using Clock = std::chrono::steady_clock;
   const std::string& binary = command.at(0);
   std::vector<std::string> env = tolvenEnvironment(extraEnv);
@@ -124,8 +125,13 @@ RunResult runWithInput(const std::vector<std::string>& command, const std::strin
         feed = -1;
       }
     }
+    if (signal != nullptr && signal->ready(result.output)) {
+      ::kill(pid, signal->sig);
+      signal = nullptr;
+    }
     auto wake = deadline;
     if (feed >= 0) wake = std::min(wake, nextPiece);
+    if (signal != nullptr) wake = std::min(wake, Clock::now() + std::chrono::milliseconds(1));
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
     if (Clock::now() >= deadline) {
@@ -163,6 +169,12 @@ RunResult runCommand(const std::vector<std::string>& command, const std::string&
                      std::string_view stdinText, const std::vector<std::string>& extraEnv,
                      int timeoutMs) {
   return runWithInput(command, workDir, inputFile(stdinText), -1, {}, 0, extraEnv, timeoutMs);
+}
+
+RunResult runTolvenSignalled(const TempDir& dir, std::string_view stdinText, const SignalWhen& when,
+                             int timeoutMs) {
+  return runWithInput({TOLVEN_BINARY}, dir.path(), inputFile(stdinText), -1, {}, 0, {}, timeoutMs,
+                      &when);
 }
 
 RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pieces, int pauseMs,

@@ -2,6 +2,7 @@
 // input, and collects everything it prints.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,18 @@ RunResult runCommand(const std::vector<std::string>& command, const std::string&
 /// apart: time passes between the answers as it does when a person types them.
 RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pieces, int pauseMs,
                          const std::vector<std::string>& extraEnv = {}, int timeoutMs = 10000);
+
+/// A signal for the program, to be sent once `ready` holds: it is asked with what the program
+/// has printed so far (and may look at its directory too).
+struct SignalWhen {
+  int sig = 0;
+  std::function<bool(const std::string& output)> ready;
+};
+
+/// As runTolven, sending `when.sig` to the program as soon as `when.ready` holds; it is asked
+/// about once a millisecond while the program runs.
+RunResult runTolvenSignalled(const TempDir& dir, std::string_view stdinText, const SignalWhen& when,
+                             int timeoutMs = 30000);
 
 /// A run whose scratch directory was looked at before and after: the files that the run
 /// created, and the files that were there before and whose bytes it changed (names relative
