@@ -1,10 +1,11 @@
 #!/bin/bash
-# Writes the two files on which the surname table of R once went quadratic:
+# Writes the two files on which the surname table of R once went quadratic, and a third to
+# measure the second against:
 #
-#   slashes.ged    four persons named "A /x/x/.../y1" (to y4), 32,000 slashes each (260 kB)
+#   slashes.ged    four persons named "A /x/x/.../y1" (to y4), 32,000 slashes each (256 kB)
 #   contained.ged  40,000 distinct surnames, each after a person named "Ann /", whose key "/"
-#                  is contained in every other key (5.6 MB)
-#   distinct.ged   the 40,000 distinct surnames alone
+#                  is contained in every other key (5.5 MB)
+#   distinct.ged   the 40,000 distinct surnames alone (2.9 MB)
 #
 # Every person has a birth year and a state, so that every surname makes an entry.
 #
