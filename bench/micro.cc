@@ -1,5 +1,5 @@
 // Microbenchmarks (Google Benchmark) of the record engine: the line reader, loadRecord, and
-// the comparison of a loaded pair.
+// the comparison of a loaded pair; and of the surname table of R.
 //
 //   tolven_micro [--new=NEW.ged --old=OLD.ged] [Google Benchmark's options]
 //
@@ -21,6 +21,7 @@
 #include "engine/line_source.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
+#include "lists/surname_list.h"
 
 namespace {
 
@@ -169,6 +170,45 @@ void BM_CompareLoadedPair(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(a.slot.record().lineCount());
 }
 BENCHMARK(BM_CompareLoadedPair)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"other", "ignoreRefn"});
+
+// The surname table on the persons of a file, each with a state, in the order of the file.
+void addPersons(benchmark::State& state, const std::vector<std::string>& names) {
+  std::vector<std::string> keys;
+  for (const std::string& name : names) keys.push_back(tolven::surnameKey(name));
+  for (auto _ : state) {
+    tolven::SurnameTable table;
+    for (const std::string& key : keys) table.add(key, 1850, 1920, ">MA");
+    benchmark::DoNotOptimize(table.entries().data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * keys.size()));
+}
+
+// Four persons named "A /x/x/.../y1" to "y4", with 32,000 slashes each (bench/surname_files.sh
+// writes the file): keys with very many tails.
+void BM_SurnameTableManySlashes(benchmark::State& state) {
+  std::string slashes;
+  for (int k = 1; k < 32000; ++k) slashes += "x/";
+  std::vector<std::string> names;
+  for (int n = 1; n <= 4; ++n) names.push_back("A /" + slashes + "y" + std::to_string(n));
+  addPersons(state, names);
+}
+BENCHMARK(BM_SurnameTableManySlashes)->Unit(benchmark::kMillisecond);
+
+// 40,000 distinct surnames, each after a person named "Ann /", whose key "/" every other key
+// contains; with range 0, the distinct surnames alone.
+void BM_SurnameTableContainedKey(benchmark::State& state) {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 40000; ++n) {
+    if (state.range(0) != 0) names.push_back("Ann /");
+    names.push_back("Bo /Sur" + std::to_string(n) + "/");
+  }
+  addPersons(state, names);
+}
+BENCHMARK(BM_SurnameTableContainedKey)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("ann")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -106,39 +106,251 @@ bool isSubmittableKey(std::string_view key) {
                      [](char c) { return kSubmittableBytes[static_cast<unsigned char>(c)]; });
 }
 
-void SurnameTable::indexKey(std::size_t entry, bool enter) {
-  ++tailsVersion_;
-  const std::string& key = entries_[entry].key;
-  for (std::size_t start = key.find('/'); start != std::string::npos;
-       start = key.find('/', start + 1)) {
-    std::pair<std::string, std::size_t> tail(key.substr(start), entry);
-    if (enter) {
-      keyTails_.insert(std::move(tail));
-    } else {
-      keyTails_.erase(tail);
+// The table's index is a compressed trie of the "/"-tails of every entry's key: a key that
+// begins with "/" is contained in another exactly when one of the other's tails begins with it.
+// A node stands for its path, the bytes from the root to it, kept as a place in one of the texts
+// (no bytes of its own), and knows the lowest entry whose key has a tail that begins with its
+// path. A look-up walks down the key once and reads the answer at the node where the key ends,
+// or at the node below when it ends inside an edge: one step for each byte of the key, whatever
+// the table holds.
+//
+// Each tail ends at a node marked with its entry; a node's lowest entry is the least of its own
+// marks and of its children's. A new entry is the highest so far, so entering its tails only
+// fills in the nodes that had no entry, upwards from each tail's end. The tails of a key are
+// entered as in McCreight's construction of a suffix tree: a node whose path holds a second "/"
+// links to the node of its path without the first "/" and word, a path with which the key's
+// next tail begins, so that only the rest of that tail is compared byte by byte. Entering a key
+// takes time in proportion to its length, not to the sum of its tails' lengths (a key with
+// 32,000 slashes has tails of a gigabyte).
+//
+// A key only changes to the looked-up key, which the entry's key contains: the new tails are
+// beginnings of old ones, so their paths are in the trie already, and the new key lies in the
+// entry's text where an old tail ending below the look-up's node begins. The new tail ends are
+// marked first, with nodes made where they fall inside an edge; then the old marks are taken
+// away, and a node's lowest entry is worked out again upwards only while it changes. An entry
+// never comes back into a node it has left, so that work is bounded by the nodes it leaves.
+//
+// Nodes are never taken out, so that their paths stay in their texts. When the nodes and text
+// bytes that no key needs any longer outnumber those in use, the trie is built anew from the
+// present keys, in time paid for by what was given up since the last rebuild: memory stays in
+// proportion to the total length of the keys.
+
+namespace {
+
+constexpr std::uint32_t kNone = UINT32_MAX;
+constexpr std::uint32_t kRoot = 0;
+// The nodes and text bytes beyond the measure of those in use that may wait for a rebuild.
+constexpr std::size_t kRebuildSlack = 64;
+
+}  // namespace
+
+SurnameTable::SurnameTable() : nodes_{{0, 0, 0, kNone, kNone, kNone, kRoot, kNone, '\0'}} {}
+
+const char* SurnameTable::pathOf(std::uint32_t node) const {
+  const Node& n = nodes_[node];
+  return texts_[n.text].data() + (n.end - n.depth);
+}
+
+std::uint32_t SurnameTable::childAt(std::uint32_t node, char c) const {
+  std::uint32_t child = nodes_[node].child;
+  while (child != kNone && nodes_[child].first != c) child = nodes_[child].sibling;
+  return child;
+}
+
+// The node whose lowest entry is the first entry containing `key`, or kNone.
+std::uint32_t SurnameTable::lookUp(std::string_view key) const {
+  std::uint32_t node = kRoot;
+  std::size_t depth = 0;
+  while (depth < key.size()) {
+    node = childAt(node, key[depth]);
+    if (node == kNone) return kNone;
+    const std::size_t next = std::min<std::size_t>(nodes_[node].depth, key.size());
+    if (!std::equal(key.data() + depth + 1, key.data() + next, pathOf(node) + depth + 1)) {
+      return kNone;
     }
+    depth = next;
+  }
+  return node;
+}
+
+std::uint32_t SurnameTable::addNode(const Node& node) {
+  nodes_.push_back(node);
+  return static_cast<std::uint32_t>(nodes_.size() - 1);
+}
+
+// A new node at `depth` on the edge above `below`.
+std::uint32_t SurnameTable::split(std::uint32_t below, std::uint32_t depth) {
+  const Node& b = nodes_[below];
+  const std::uint32_t node = addNode({b.text, b.end - (b.depth - depth), depth, b.parent, below,
+                                      b.sibling, kNone, b.least, b.first});
+  std::uint32_t* place = &nodes_[nodes_[below].parent].child;
+  while (*place != below) place = &nodes_[*place].sibling;
+  *place = node;
+  Node& moved = nodes_[below];
+  moved.parent = node;
+  moved.sibling = kNone;
+  moved.first = pathOf(below)[depth];
+  return node;
+}
+
+// The node at `depth` on the way down from `node` along `path`, which the trie holds that far:
+// found by the first byte of each edge alone, and made when it falls inside an edge.
+std::uint32_t SurnameTable::rescan(std::uint32_t node, const char* path, std::uint32_t depth) {
+  while (nodes_[node].depth < depth) {
+    const std::uint32_t child = childAt(node, path[nodes_[node].depth]);
+    if (nodes_[child].depth > depth) return split(child, depth);
+    node = child;
+  }
+  return node;
+}
+
+// Enters the tails of the entry's key, marks their ends and lists them in tailEnds_.
+void SurnameTable::enterTails(std::uint32_t entry) {
+  const std::string& text = texts_[entry];
+  const std::uint32_t end =
+      keyStarts_[entry] + static_cast<std::uint32_t>(entries_[entry].key.size());
+  std::vector<std::uint32_t>& ends = tailEnds_[entry];
+  ends.clear();
+  // The node down to which the trie is known to hold the next tail.
+  std::uint32_t node = kRoot;
+  // A leaf made for the last tail, whose link is the end of the next one.
+  std::uint32_t leaf = kNone;
+  for (std::uint32_t tail = keyStarts_[entry]; tail < end;) {
+    const char* path = text.data() + tail;
+    const std::uint32_t length = end - tail;
+    const auto next =
+        static_cast<std::uint32_t>(std::min<std::size_t>(text.find('/', tail + 1), end));
+    // Down the trie byte by byte to where the tail leaves it (its head) or ends.
+    std::uint32_t head = kNone;
+    std::uint32_t tailEnd = kNone;
+    for (std::uint32_t depth = nodes_[node].depth;;) {
+      if (depth == length) {
+        head = tailEnd = node;
+        break;
+      }
+      const std::uint32_t child = childAt(node, path[depth]);
+      if (child == kNone) {
+        head = node;
+        break;
+      }
+      const char* edge = pathOf(child);
+      const std::uint32_t stop = std::min(nodes_[child].depth, length);
+      std::uint32_t d = depth + 1;
+      while (d < stop && edge[d] == path[d]) ++d;
+      if (d == nodes_[child].depth) {
+        node = child;
+        depth = d;
+        continue;
+      }
+      head = split(child, d);
+      if (d == length) tailEnd = head;
+      break;
+    }
+    const bool newLeaf = tailEnd == kNone;
+    if (newLeaf) {
+      const std::uint32_t headDepth = nodes_[head].depth;
+      tailEnd = addNode(
+          {entry, end, length, head, kNone, nodes_[head].child, kNone, kNone, path[headDepth]});
+      nodes_[head].child = tailEnd;
+    }
+    if (leaf != kNone) nodes_[leaf].link = tailEnd;
+    leaf = newLeaf ? tailEnd : kNone;
+    marks_.emplace(tailEnd, entry);
+    ends.push_back(tailEnd);
+    for (std::uint32_t up = tailEnd; up != kNone && nodes_[up].least > entry;
+         up = nodes_[up].parent) {
+      nodes_[up].least = entry;
+    }
+
+    // The next tail begins with the head's path without this tail's first "/" and word.
+    const std::uint32_t word = next - tail;
+    const std::uint32_t headDepth = nodes_[head].depth;
+    Node& h = nodes_[head];
+    if (next == end || headDepth <= word) {
+      if (h.link == kNone) h.link = kRoot;
+      node = kRoot;
+    } else if (h.link != kNone) {
+      node = h.link;
+    } else {
+      // A new node: from the link of the node above, whose path the next tail begins with too,
+      // or from the root when that path holds a single "/".
+      const Node& above = nodes_[h.parent];
+      const std::uint32_t from = above.depth > word ? above.link : kRoot;
+      node = rescan(from, text.data() + next, headDepth - word);
+      nodes_[head].link = node;
+    }
+    tail = next;
+  }
+  if (leaf != kNone) nodes_[leaf].link = kRoot;
+}
+
+// Takes the entry's mark away from `node` and works out the lowest entries above it again.
+void SurnameTable::leave(std::uint32_t node, std::uint32_t entry) {
+  marks_.erase(marks_.find({node, entry}));
+  for (; node != kNone; node = nodes_[node].parent) {
+    std::uint32_t least = kNone;
+    const auto mark = marks_.lower_bound({node, 0});
+    if (mark != marks_.end() && mark->first == node) least = mark->second;
+    for (std::uint32_t child = nodes_[node].child; child != kNone; child = nodes_[child].sibling) {
+      least = std::min(least, nodes_[child].least);
+    }
+    if (least == nodes_[node].least) return;
+    nodes_[node].least = least;
   }
 }
 
-std::size_t SurnameTable::entryContaining(const std::string& key) {
-  Found& found = found_.try_emplace(key, Found{0, 0}).first->second;
-  if (found.tailsVersion == tailsVersion_) return found.entry;
-  std::size_t index = entries_.size();
-  for (auto tail = keyTails_.lower_bound(KeyTail{key, 0});
-       tail != keyTails_.end() && tail->first.starts_with(key); ++tail) {
-    index = std::min(index, tail->second);
+// Gives the entry, which `found` holds as its lowest, the key looked up there.
+void SurnameTable::changeKey(std::uint32_t entry, std::uint32_t found, const std::string& key) {
+  // A tail of the old key that begins with the new one ends at a node that the entry marks.
+  std::uint32_t node = found;
+  while (!marks_.contains({node, entry})) {
+    node = nodes_[node].child;
+    while (nodes_[node].least != entry) node = nodes_[node].sibling;
   }
-  found = Found{index, tailsVersion_};
-  return index;
+  std::string& oldKey = entries_[entry].key;
+  const std::uint32_t oldEnd = keyStarts_[entry] + static_cast<std::uint32_t>(oldKey.size());
+  keyStarts_[entry] = oldEnd - nodes_[node].depth;
+  keyBytes_ = keyBytes_ - oldKey.size() + key.size();
+  oldKey = key;
+  const std::vector<std::uint32_t> oldEnds = std::move(tailEnds_[entry]);
+  enterTails(entry);
+  tailCount_ = tailCount_ - oldEnds.size() + tailEnds_[entry].size();
+  for (std::uint32_t oldTailEnd : oldEnds) leave(oldTailEnd, entry);
+  if (nodes_.size() > 4 * tailCount_ + keyBytes_ / 4 + kRebuildSlack ||
+      textBytes_ > 2 * keyBytes_ + kRebuildSlack) {
+    rebuild();
+  }
+}
+
+// The trie of the present keys alone.
+void SurnameTable::rebuild() {
+  nodes_ = std::vector<Node>{nodes_.front()};
+  nodes_[kRoot].child = kNone;
+  nodes_[kRoot].least = kNone;
+  marks_.clear();
+  for (std::uint32_t entry = 0; entry < entries_.size(); ++entry) {
+    texts_[entry] = std::string(entries_[entry].key);
+    keyStarts_[entry] = 0;
+    enterTails(entry);
+  }
+  textBytes_ = keyBytes_;
 }
 
 void SurnameTable::add(const std::string& key, int firstYear, int lastYear,
                        std::string_view stateCodes) {
-  const std::size_t index = entryContaining(key);
-  if (index == entries_.size()) {
+  const std::uint32_t found = lookUp(key);
+  const std::uint32_t index = found == kNone ? kNone : nodes_[found].least;
+  if (index == kNone) {
     if (stateCodes.empty()) return;
+    const auto entry = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back({1, key, firstYear, lastYear, std::string(stateCodes)});
-    indexKey(index, true);
+    texts_.push_back(key);
+    keyStarts_.push_back(0);
+    tailEnds_.emplace_back();
+    keyBytes_ += key.size();
+    textBytes_ += key.size();
+    enterTails(entry);
+    tailCount_ += tailEnds_[entry].size();
     return;
   }
   SurnameEntry& entry = entries_[index];
@@ -155,11 +367,7 @@ void SurnameTable::add(const std::string& key, int firstYear, int lastYear,
   }
   entry.firstYear = std::min(entry.firstYear, firstYear);
   entry.lastYear = std::max(entry.lastYear, lastYear);
-  if (entry.key != key) {
-    indexKey(index, false);
-    entry.key = key;
-    indexKey(index, true);
-  }
+  if (entry.key != key) changeKey(index, found, key);
 }
 
 std::vector<SurnameEntry> entriesToSubmit(const SurnameTable& table) {

@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,44 +34,58 @@ bool isSubmittableKey(std::string_view key);
 /// The surnames gathered so far, in the order in which they were first entered.
 class SurnameTable {
  public:
-  /// Counts a person with the key, the years of their life and the states of their places.
-  /// The person goes into the first entry whose key contains `key` (so "/Smith/" joins an entry
-  /// "/Smith/ jr.", which then takes the shorter key) and widens its years and states; a person
-  /// whose key no entry contains makes a new entry, but only when the person has a state.
+  SurnameTable();
+
+  /// Counts a person with the key (which begins with "/"), the years of their life and the
+  /// states of their places. The person goes into the first entry whose key contains `key` (so
+  /// "/Smith/" joins an entry "/Smith/ jr.", which then takes the shorter key) and widens its
+  /// years and states; a person whose key no entry contains makes a new entry, but only when
+  /// the person has a state.
   void add(const std::string& key, int firstYear, int lastYear, std::string_view stateCodes);
 
   const std::vector<SurnameEntry>& entries() const { return entries_; }
 
  private:
-  void indexKey(std::size_t entry, bool enter);
-  /// The first entry, in the order of the table, whose key contains `key`; the count of
-  /// entries when there is none.
-  std::size_t entryContaining(const std::string& key);
-
-  // A tail of a key as it is looked for, with the index of an entry.
-  using KeyTail = std::pair<std::string_view, std::size_t>;
-  // Orders the tails as their pairs are ordered; a tail is looked for without a copy of it.
-  struct TailOrder {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      return KeyTail(a.first, a.second) < KeyTail(b.first, b.second);
-    }
+  // A node of the index, a compressed trie of the "/"-tails of every entry's key (see
+  // surname_list.cc).
+  struct Node {
+    std::uint32_t text;  ///< the node's path is the `depth` bytes of texts_[text] before `end`
+    std::uint32_t end;
+    std::uint32_t depth;
+    std::uint32_t parent;
+    std::uint32_t child;    ///< the first child
+    std::uint32_t sibling;  ///< the parent's next child
+    std::uint32_t link;     ///< the node of the path without its first "/" and word, when the
+                            ///< path holds a second "/"
+    std::uint32_t least;    ///< the lowest entry whose key contains the path, or UINT32_MAX
+    char first;             ///< the first byte below the parent
   };
+
+  const char* pathOf(std::uint32_t node) const;
+  std::uint32_t lookUp(std::string_view key) const;
+  std::uint32_t childAt(std::uint32_t node, char c) const;
+  std::uint32_t addNode(const Node& node);
+  std::uint32_t split(std::uint32_t node, std::uint32_t depth);
+  std::uint32_t rescan(std::uint32_t node, const char* path, std::uint32_t depth);
+  void enterTails(std::uint32_t entry);
+  void leave(std::uint32_t node, std::uint32_t entry);
+  void changeKey(std::uint32_t entry, std::uint32_t found, const std::string& key);
+  void rebuild();
 
   std::vector<SurnameEntry> entries_;
-  // The tails of every entry's key that begin with a "/", with the entry's index, in order: a
-  // key, which begins with "/", is contained in exactly the keys that have a tail beginning with
-  // it, and those tails stand together.
-  std::set<std::pair<std::string, std::size_t>, TailOrder> keyTails_;
-  // The answer of entryContaining for each key looked up, with the version of the tails it
-  // was found in: any change of the tails makes every answer out of date at once.
-  struct Found {
-    std::size_t entry;
-    std::uint64_t tailsVersion;
-  };
-  std::unordered_map<std::string, Found> found_;
-  std::uint64_t tailsVersion_ = 1;
+  // For each entry: the text its key lies in (the key it was made with, or had when the trie was
+  // last built), where the key begins in it, and the nodes where the key's tails end.
+  std::vector<std::string> texts_;
+  std::vector<std::uint32_t> keyStarts_;
+  std::vector<std::vector<std::uint32_t>> tailEnds_;
+  std::vector<Node> nodes_;
+  // The node and entry of each tail's end, in this order.
+  std::multiset<std::pair<std::uint32_t, std::uint32_t>> marks_;
+  // The tails of the keys, the bytes of the keys and those of the texts, against which the
+  // nodes and texts are weighed for a rebuild.
+  std::size_t tailCount_ = 0;
+  std::size_t keyBytes_ = 0;
+  std::size_t textBytes_ = 0;
 };
 
 /// The entries to submit, those of at least 10 persons, the most frequent first (equal counts

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,11 +69,12 @@ long residentPeakKb(pid_t pid) {
 
 // Runs `command` in `workDir` with `in` as its standard input. When `feed` is the write end
 // of that input, the pieces are written to it one by one, `pauseMs` apart, the first at once,
-// and it is closed after the last. A `signal` is sent once it is ready.
+// and it is closed after the last. A `signal` is sent once it is ready. An `addressSpace`
+// other than 0 limits the program's address space.
 RunResult runWithInput(const std::vector<std::string>& command, const std::string& workDir, int in,
                        int feed, const std::vector<std::string>& pieces, int pauseMs,
                        const std::vector<std::string>& extraEnv, int timeoutMs,
-                       const SignalWhen* signal = nullptr) {
+                       const SignalWhen* signal = nullptr, std::size_t addressSpace = 0) {
   using Clock = std::chrono::steady_clock;
   const std::string& binary = command.at(0);
   std::vector<std::string> env = tolvenEnvironment(extraEnv);
@@ -96,8 +98,16 @@ RunResult runWithInput(const std::vector<std::string>& command, const std::strin
   ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   ::posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
   pid_t pid = -1;
+  // A limit is the test's own while it starts the program, which keeps it.
+  rlimit saved = {};
+  ::getrlimit(RLIMIT_AS, &saved);
+  if (addressSpace != 0) {
+    const rlimit limited = {addressSpace, saved.rlim_max};
+    if (::setrlimit(RLIMIT_AS, &limited) != 0) throw std::runtime_error("setrlimit failed");
+  }
   const int spawned =
       ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  if (addressSpace != 0) ::setrlimit(RLIMIT_AS, &saved);
   ::posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + binary);
   ::close(in);
@@ -175,6 +185,12 @@ RunResult runTolvenSignalled(const TempDir& dir, std::string_view stdinText, con
                              int timeoutMs) {
   return runWithInput({TOLVEN_BINARY}, dir.path(), inputFile(stdinText), -1, {}, 0, {}, timeoutMs,
                       &when);
+}
+
+RunResult runTolvenWithin(const TempDir& dir, std::string_view stdinText,
+                          std::size_t addressSpaceBytes, int timeoutMs) {
+  return runWithInput({TOLVEN_BINARY}, dir.path(), inputFile(stdinText), -1, {}, 0, {}, timeoutMs,
+                      nullptr, addressSpaceBytes);
 }
 
 RunResult runTolvenPaced(const TempDir& dir, const std::vector<std::string>& pieces, int pauseMs,

@@ -2,6 +2,7 @@
 // input, and collects everything it prints.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ RunResult runTolven(const TempDir& dir, std::string_view stdinText,
 RunResult runCommand(const std::vector<std::string>& command, const std::string& workDir,
                      std::string_view stdinText, const std::vector<std::string>& extraEnv = {},
                      int timeoutMs = 10000);
+
+/// As runTolven, with the program's address space limited to `addressSpaceBytes` (RLIMIT_AS):
+/// an allocation beyond it fails. Not for the sanitized builds, whose runtime reserves far more
+/// address space than the program uses.
+RunResult runTolvenWithin(const TempDir& dir, std::string_view stdinText,
+                          std::size_t addressSpaceBytes, int timeoutMs = 10000);
 
 /// As runTolven, with standard input a pipe that receives `pieces` one by one, `pauseMs`
 /// apart: time passes between the answers as it does when a person types them.

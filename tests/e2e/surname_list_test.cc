@@ -215,6 +215,30 @@ TEST_F(SurnameListTest, ManySurnamesAreAllCounted) {
   EXPECT_EQ(submission(people.file()), expected);
 }
 
+// Keys with tens of thousands of slashes take memory in proportion to their length: the
+// program runs in 512 MB of address space (no limit in the sanitized builds, whose runtime
+// reserves far more).
+TEST_F(SurnameListTest, KeysWithManySlashesFitInLittleMemory) {
+  Individuals people;
+  std::string slashes;
+  for (int k = 1; k < 32000; ++k) slashes += "x/";
+  for (int n = 1; n <= 4; ++n) people.add({"A /" + slashes + "y" + std::to_string(n), "1850"});
+  // Contained in the first key, which they take.
+  people.add({"C /X/x", "1860"}, 9);
+  dir_.write("tolven.txt", "");
+  dir_.write("family.ged", people.file());
+  const std::string typed = "family\n\nR\n" + kSubmitter + "LindqK\nq\n";
+#if defined(__SANITIZE_ADDRESS__)
+  const RunResult result = runTolven(dir_, typed);
+#else
+  const RunResult result = runTolvenWithin(dir_, typed, std::size_t{512} << 20);
+#endif
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(textAfter(afterBanner(result.output), kReady),
+            kQuestions + kAskNametag + kClosing + kEnterCommand);
+  EXPECT_EQ(dir_.read("tlv.rsl"), kFileHead + surnameLine("X x", "1850 1930", ">MA"));
+}
+
 TEST_F(SurnameListTest, NametagAnswers) {
   Individuals people;
   people.add({"A /Ahl/", "1850"}, 10);

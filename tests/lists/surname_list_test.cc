@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "testutil/slots_fixture.h"
 
@@ -69,6 +72,80 @@ TEST(SurnameTableTest, PersonsJoinTheFirstEntryThatContainsTheirKey) {
   expect(2, 1, "/Lee/ jr.", 1870, 1940, ">OH");
   expect(3, 1, "/Smith/", 1850, 1920, ">VA");
   expect(4, 1, "/Smith/ jr.", 1850, 1920, ">VA");
+}
+
+// The table's rule done the plain way: every entry's key searched in turn.
+struct PlainTable {
+  struct Entry {
+    std::string key;
+    std::uint64_t count;
+  };
+  static constexpr std::size_t kNone = SIZE_MAX;
+  std::vector<Entry> entries;
+  std::size_t lastAdded = kNone;  ///< the entry that took the last person
+
+  void add(const std::string& key, bool hasState) {
+    for (lastAdded = 0; lastAdded < entries.size(); ++lastAdded) {
+      Entry& e = entries[lastAdded];
+      if (e.key.find(key) == std::string::npos) continue;
+      ++e.count;
+      e.key = key;
+      return;
+    }
+    if (hasState) {
+      entries.push_back({key, 1});
+    } else {
+      lastAdded = kNone;
+    }
+  }
+};
+
+// Generated tables over a few bytes: short and long keys, keys that repeat a piece of text
+// many times, and pieces of the entries' keys, which move entries to shorter keys.
+TEST(SurnameTableTest, AgreesWithASearchOfEveryEntry) {
+  std::mt19937 random(17);
+  auto below = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (int table = 0; table < 300; ++table) {
+    SCOPED_TRACE(table);
+    const std::string bytes = table % 3 == 0 ? "/ab" : table % 3 == 1 ? "/a b" : "/a";
+    const std::size_t longest = table % 10 == 0 ? 100 : 16;
+    const int persons = table % 10 == 0 ? 600 : 120;
+    SurnameTable tested;
+    PlainTable plain;
+    for (int person = 0; person < persons; ++person) {
+      std::string key = "/";
+      const std::size_t kind = below(4);
+      if (kind == 0 && !plain.entries.empty()) {
+        // A piece of an entry's key from one of its "/" on.
+        const std::string& of = plain.entries[below(plain.entries.size())].key;
+        std::size_t from = below(of.size());
+        while (of[from] != '/') --from;
+        key = of.substr(from, 1 + below(of.size() - from));
+      } else if (kind == 1) {
+        std::string piece = "/";
+        for (std::size_t n = below(4); n > 0; --n) piece += bytes[below(bytes.size())];
+        for (std::size_t n = 1 + below(longest / piece.size()); n > 0; --n) key += piece;
+        key = key.substr(1);
+        for (std::size_t n = below(3); n > 0; --n) key += bytes[below(bytes.size())];
+      } else {
+        for (std::size_t n = below(longest); n > 0; --n) key += bytes[below(bytes.size())];
+      }
+      const bool hasState = below(3) != 0;
+      tested.add(key, 1850, 1920, hasState ? ">MA" : "");
+      plain.add(key, hasState);
+      ASSERT_EQ(tested.entries().size(), plain.entries.size()) << "after " << key;
+      const std::size_t k = plain.lastAdded;
+      if (k == PlainTable::kNone) continue;
+      ASSERT_EQ(tested.entries()[k].key, plain.entries[k].key) << k << " after " << key;
+      ASSERT_EQ(tested.entries()[k].count, plain.entries[k].count) << k << " after " << key;
+    }
+    for (std::size_t k = 0; k < plain.entries.size(); ++k) {
+      EXPECT_EQ(tested.entries()[k].key, plain.entries[k].key) << k;
+      EXPECT_EQ(tested.entries()[k].count, plain.entries[k].count) << k;
+    }
+  }
 }
 
 TEST(SurnameTableTest, StatesMakeTheEntryAndMergeWhileFewerThanSeven) {
