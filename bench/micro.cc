@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "base/silent_console.h"
 #include "compare/compare_files.h"
+#include "engine/byte_scan.h"
 #include "engine/line_source.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
@@ -143,7 +145,8 @@ void BM_LoadAndCompareAll(benchmark::State& state) {
       const bool endA = tolven::loadRecord(console, a.slot, true);
       const bool endB = tolven::loadRecord(console, b.slot, true);
       if (endA || endB) break;
-      benchmark::DoNotOptimize(tolven::compareLoadedPair(a.slot.record(), b.slot.record(), false, UINT64_MAX));
+      benchmark::DoNotOptimize(
+          tolven::compareLoadedPair(a.slot.record(), b.slot.record(), false, UINT64_MAX));
     }
   }
   state.SetBytesProcessed(
@@ -164,8 +167,8 @@ void BM_CompareLoadedPair(benchmark::State& state) {
   if (state.range(0) == 1) tolven::loadRecord(console, b.slot, true);
   const bool ignoreRefn = state.range(1) != 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tolven::compareLoadedPair(a.slot.record(), b.slot.record(), ignoreRefn,
-                                                        UINT64_MAX));
+    benchmark::DoNotOptimize(
+        tolven::compareLoadedPair(a.slot.record(), b.slot.record(), ignoreRefn, UINT64_MAX));
   }
   state.counters["lines"] = static_cast<double>(a.slot.record().lineCount());
 }
@@ -184,6 +187,112 @@ void addPersons(benchmark::State& state, const std::vector<std::string>& names) 
 }
 
 // Four persons named "A /x/x/.../y1" to "y4", with 32,000 slashes each (bench/surname_files.sh
+// The byte searches of the scanning module, in their plain form (range 0) and their wide one
+// (range 1), over the bytes of the newer file held in memory: the line ends of every block,
+// the places of " REFN ", and whether each record's text holds a tag beyond its line starts.
+const std::string& fileBytes() {
+  static const std::string bytes = [] {
+    std::ifstream in(gNew, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.append(64, '\0');  // the room that the line ends' last block may read
+    return text;
+  }();
+  return bytes;
+}
+
+void chooseForm(benchmark::State& state) {
+  if (tolven::scan::useWide(state.range(0) != 0) != (state.range(0) != 0)) {
+    state.SkipWithError("no wide form on this processor");
+  }
+}
+
+void BM_ScanLineEnds(benchmark::State& state) {
+  chooseForm(state);
+  const std::string& bytes = fileBytes();
+  const std::size_t size = bytes.size() - 64;
+  std::vector<std::uint32_t> ends(4096 + 128);
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (std::size_t at = 0; at < size;) {
+      const std::size_t stop = std::min(at + 4096, size);
+      total += tolven::scan::listLineEnds(bytes.data(), at, stop, ends.data());
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  tolven::scan::useWide(true);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_ScanLineEnds)->Arg(0)->Arg(1)->ArgName("wide")->Unit(benchmark::kMillisecond);
+
+void BM_ScanText(benchmark::State& state) {
+  chooseForm(state);
+  const std::string& bytes = fileBytes();
+  const tolven::scan::Needle needle(" REFN ");
+  const std::size_t places = bytes.size() - 64 - needle.text.size() + 1;
+  std::size_t found[64];
+  for (auto _ : state) {
+    std::size_t total = 0;
+    for (std::size_t at = 0; at < places;) {
+      const std::size_t count = tolven::scan::listText(bytes.data(), places, at, needle, found, 64);
+      total += count;
+      if (count < 64) break;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  tolven::scan::useWide(true);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * places));
+}
+BENCHMARK(BM_ScanText)->Arg(0)->Arg(1)->ArgName("wide")->Unit(benchmark::kMillisecond);
+
+void BM_ScanTagsBeyondLineStarts(benchmark::State& state) {
+  chooseForm(state);
+  const std::string& bytes = fileBytes();
+  // The records' texts, as the record writer looks at them.
+  std::vector<std::string_view> records;
+  const std::string_view text(bytes.data(), bytes.size() - 64);
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t next = text.find("\n0 ", from);
+    if (next == std::string_view::npos) next = text.size();
+    records.push_back(text.substr(from, next - from));
+    from = next + 1;
+  }
+  for (auto _ : state) {
+    std::size_t beyond = 0;
+    for (std::string_view record : records) beyond += tolven::scan::tagsBeyondLineStarts(record);
+    benchmark::DoNotOptimize(beyond);
+  }
+  tolven::scan::useWide(true);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+// The tags of every line of the file, as the record writer finds them in the lines of the
+// individuals it rewrites.
+void BM_ScanLineTags(benchmark::State& state) {
+  chooseForm(state);
+  const std::string& bytes = fileBytes();
+  std::vector<std::string_view> lines;
+  const std::string_view text(bytes.data(), bytes.size() - 64);
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  for (auto _ : state) {
+    unsigned tags = 0;
+    for (std::string_view line : lines) tags |= tolven::scan::lineTags(line);
+    benchmark::DoNotOptimize(tags);
+  }
+  tolven::scan::useWide(true);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ScanLineTags)->Arg(0)->Arg(1)->ArgName("wide")->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ScanTagsBeyondLineStarts)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("wide")
+    ->Unit(benchmark::kMillisecond);
+
 // writes the file): keys with very many tails.
 void BM_SurnameTableManySlashes(benchmark::State& state) {
   std::string slashes;

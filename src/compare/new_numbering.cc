@@ -5,6 +5,7 @@
 #include "base/abort.h"
 #include "base/console.h"
 #include "base/text.h"
+#include "engine/byte_scan.h"
 #include "engine/slot.h"
 
 namespace tolven {
@@ -54,7 +55,7 @@ int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering
     if (checkAbort(console)) return 1;
     const std::string_view line = file2.currentLine();
     if (charAt(line, 2) == '@') {
-      const RecordNumber number = readDigits(textFrom(line, 4));
+      const RecordNumber number = scan::leadingDigits(textFrom(line, 4));
       // Only "I" and "F" records are numbered here; sources, notes and the like are not.
       const RecordKind kind = headLineKind(line);
       if (kind == RecordKind::kIndividual) individuals.meet(number);

@@ -7,6 +7,7 @@
 
 #include "base/help.h"
 #include "base/text.h"
+#include "engine/byte_scan.h"
 #include "engine/record.h"
 
 namespace tolven {
@@ -129,16 +130,7 @@ bool isFamilyMemberLine(std::string_view line) {
 }
 
 std::uint64_t linkNumber(std::string_view line) {
-  // The digits from the tenth character on, read at once when there are at most 19 of them
-  // (which cannot reach the saturation).
-  const std::size_t end = std::min<std::size_t>(line.size(), 28);
-  std::uint64_t n = 0;
-  for (std::size_t k = 9; k < end; ++k) {
-    const char c = line[k];
-    if (c < '0' || c > '9') return n;
-    n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return line.size() > 28 ? readDigits(textFrom(line, 9)) : n;
+  return scan::leadingDigits(textFrom(line, 9));
 }
 
 RecordValues extractFields(const Record& record, bool withPlaces) {

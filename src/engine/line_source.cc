@@ -3,18 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define TOLVEN_AVX2 1
-#endif
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+
+#include "engine/byte_scan.h"
 
 namespace tolven {
 
@@ -31,153 +25,7 @@ std::uint64_t newGeneration() {
   return ++count;
 }
 
-// The set bits of x, without the library call that std::popcount makes on a processor
-// without its instruction.
-int bitCount(std::uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ULL);
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
-}
-
-#if defined(TOLVEN_AVX2)
-// The same searches 32 bytes at a time, on processors that have the instructions for it.
-const bool kAvx2Available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                            __builtin_cpu_supports("popcnt");
-bool kAvx2 = kAvx2Available;
-
-__attribute__((target("avx2,bmi,popcnt"))) std::size_t listLineEndsAvx2(const char* buffer,
-                                                                        std::size_t& at,
-                                                                        std::size_t stop,
-                                                                        std::uint32_t* out) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
-  std::size_t count = 0;
-  for (; at < stop; at += 64) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + at + 32));
-    const auto lowEnds = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(low, cr))));
-    const auto highEnds = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_cmpeq_epi8(high, lf), _mm256_cmpeq_epi8(high, cr))));
-    std::uint64_t ends = lowEnds | static_cast<std::uint64_t>(highEnds) << 32;
-    const int found = __builtin_popcountll(ends);
-    std::uint32_t* place = out + count;
-    const auto base = static_cast<std::uint32_t>(at);
-    for (int k = 0; k < found; k += 4) {
-      for (int j = 0; j < 4; ++j) {
-        place[k + j] = base + static_cast<std::uint32_t>(_tzcnt_u64(ends));
-        ends = _blsr_u64(ends);
-      }
-    }
-    count += static_cast<std::size_t>(found);
-  }
-  return count;
-}
-
-// True when the m bytes at p are those of t.
-inline bool sameBytes(const char* p, const char* t, std::size_t m) {
-  for (std::size_t j = 0; j < m; ++j) {
-    if (p[j] != t[j]) return false;
-  }
-  return true;
-}
-
-__attribute__((target("avx2,bmi,popcnt"))) std::size_t listTextAvx2(
-    const char* p, std::size_t places, std::size_t& at, const std::string& text, std::size_t first,
-    std::size_t middle, std::size_t last, std::size_t* out, std::size_t room) {
-  const char* t = text.data();
-  const std::size_t m = text.size();
-  const __m256i a = _mm256_set1_epi8(t[first]);
-  const __m256i b = _mm256_set1_epi8(t[last]);
-  const __m256i c = _mm256_set1_epi8(t[middle]);
-  std::size_t count = 0;
-  std::size_t k = at;
-  for (; k + 32 <= places; k += 32) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + first));
-    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + last));
-    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k + middle));
-    auto all = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(y, b)),
-                         _mm256_cmpeq_epi8(z, c))));
-    while (all != 0) {
-      const std::size_t hit = k + _tzcnt_u32(all);
-      all = _blsr_u32(all);
-      if (!sameBytes(p + hit, t, m)) continue;
-      out[count++] = hit;
-      if (count == room) {
-        at = hit + 1;
-        return count;
-      }
-    }
-  }
-  at = k;
-  return count;
-}
-#endif
-
-// Lists where `text` (of m >= 1 bytes) begins among the first `places` places of p, from place
-// `at` on: at most `room` of them, into `out`. Returns their count and leaves `at` where the
-// listing stopped (every place before it where the text begins is listed). Three of its
-// characters are looked for 16 or 32 places at a time; only where all three stand is the whole
-// text compared.
-std::size_t listText(const char* p, std::size_t places, std::size_t& at, const std::string& text,
-                     std::size_t first, std::size_t middle, std::size_t last, std::size_t* out,
-                     std::size_t room) {
-  const char* t = text.data();
-  const std::size_t m = text.size();
-  std::size_t count = 0;
-#if defined(TOLVEN_AVX2)
-  if (kAvx2) {
-    count = listTextAvx2(p, places, at, text, first, middle, last, out, room);
-    if (count == room) return count;
-  }
-#endif
-  std::size_t k = at;
-#if defined(__SSE2__)
-  const __m128i a = _mm_set1_epi8(t[first]);
-  const __m128i b = _mm_set1_epi8(t[last]);
-  const __m128i c = _mm_set1_epi8(t[middle]);
-  for (; k + 16 <= places; k += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + first));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + last));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + middle));
-    unsigned all = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_and_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(y, b)), _mm_cmpeq_epi8(z, c))));
-    while (all != 0) {
-      const std::size_t hit = k + static_cast<std::size_t>(__builtin_ctz(all));
-      all &= all - 1;
-      if (!sameBytes(p + hit, t, m)) continue;
-      out[count++] = hit;
-      if (count == room) {
-        at = hit + 1;
-        return count;
-      }
-    }
-  }
-#endif
-  for (; k < places; ++k) {
-    if (p[k + first] != t[first] || !sameBytes(p + k, t, m)) continue;
-    out[count++] = k;
-    if (count == room) {
-      at = k + 1;
-      return count;
-    }
-  }
-  at = k;
-  return count;
-}
-
 }  // namespace
-
-bool LineSource::useWideInstructions(bool on) {
-#if defined(TOLVEN_AVX2)
-  kAvx2 = on && kAvx2Available;
-  return kAvx2;
-#else
-  return on && false;
-#endif
-}
 
 LineSource::~LineSource() {
   close();
@@ -296,51 +144,13 @@ bool LineSource::refill(std::size_t& keep) {
   }
 }
 
-std::uint64_t LineSource::lineEndsAt(std::size_t at) const {
-  const char* p = buffer_.data() + at;
-  std::uint64_t ends = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (int k = 0; k < 4; ++k) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
-    ends |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hit)))
-            << (16 * k);
-  }
-#else
-  for (int k = 0; k < 64; ++k) {
-    if (p[k] == '\n' || p[k] == '\r') ends |= std::uint64_t{1} << k;
-  }
-#endif
-  return ends;
-}
-
 void LineSource::indexLineEnds(std::size_t from) {
   std::size_t at = std::max(indexedTo_, from);
   const std::size_t stop = std::min(at + indexBytes_, end_);
   // Reading on from a seek lists more at each step, up to the whole stretch.
   indexBytes_ = std::min(indexBytes_ * 2, kIndexBytes);
   listedFrom_ = at;
-  std::size_t count = 0;
-#if defined(TOLVEN_AVX2)
-  if (kAvx2) count = listLineEndsAvx2(buffer_.data(), at, stop, ends_);
-#endif
-  for (; at < stop; at += 64) {
-    std::uint64_t ends = lineEndsAt(at);
-    // Four places at a time whatever the count (the ones past it are written over next), so
-    // that the few line ends of 64 bytes of text cost no branch each.
-    const int found = bitCount(ends);
-    std::uint32_t* out = ends_ + count;
-    const auto base = static_cast<std::uint32_t>(at);
-    for (int k = 0; k < found; k += 4) {
-      for (int j = 0; j < 4; ++j) {
-        out[k + j] = base + static_cast<std::uint32_t>(std::countr_zero(ends));
-        ends &= ends - 1;
-      }
-    }
-    count += static_cast<std::size_t>(found);
-  }
+  const std::size_t count = scan::listLineEnds(buffer_.data(), at, stop, ends_);
   endsAt_ = 0;
   endsCount_ = count;
   indexedTo_ = at;
@@ -429,21 +239,14 @@ bool LineSource::next(std::string& line) {
   return true;
 }
 
-TextFinder::TextFinder(std::string text) : text_(std::move(text)) {
-  const std::size_t first = text_.find_first_not_of(' ');
-  if (first != std::string::npos) {
-    first_ = first;
-    last_ = text_.find_last_not_of(' ');
-  }
-  middle_ = (first_ + last_ + 1) / 2;
-}
+TextFinder::TextFinder(std::string text) : text_(std::move(text)), needle_(text_) {}
 
 void LineSource::listOccurrences(TextFinder& finder, std::uint64_t from) const {
   const std::size_t m = finder.text_.size();
   std::size_t at = static_cast<std::size_t>(from - bufferStart_);
   std::size_t found[TextFinder::kMostPlaces];
-  const std::size_t count = listText(buffer_.data(), end_ - m + 1, at, finder.text_, finder.first_,
-                                     finder.middle_, finder.last_, found, TextFinder::kMostPlaces);
+  const std::size_t count = scan::listText(buffer_.data(), end_ - m + 1, at, finder.needle_, found,
+                                           TextFinder::kMostPlaces);
   finder.generation_ = generation_;
   finder.from_ = from;
   finder.to_ = bufferStart_ + at;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/open_inputs.h"
+#include "engine/byte_scan.h"
 
 namespace tolven {
 
@@ -29,6 +30,8 @@ class LineSource;
 class TextFinder {
  public:
   explicit TextFinder(std::string text);
+  TextFinder(const TextFinder&) = delete;
+  TextFinder& operator=(const TextFinder&) = delete;
   const std::string& text() const { return text_; }
 
  private:
@@ -37,11 +40,7 @@ class TextFinder {
   static constexpr std::size_t kMostPlaces = 64;
 
   std::string text_;
-  // The three characters looked for first: the first and the last but blanks, and one
-  // between them.
-  std::size_t first_ = 0;
-  std::size_t middle_ = 0;
-  std::size_t last_ = 0;
+  scan::Needle needle_;           ///< the text as the search looks for it
   std::uint64_t generation_ = 0;  ///< the reader's generation the list belongs to (0: none)
   /// The stretch of file offsets listed: every one in [from_, to_) where the text begins is
   /// in places_.
@@ -62,10 +61,6 @@ class LineSource {
   LineSource() = default;
   ~LineSource();
 
-  /// The searches of the buffer use the processor's widest instructions where it has them
-  /// (the default); off, they use the ones that every processor of its kind has, as tests
-  /// do to try both. Returns whether the wide ones are used now.
-  static bool useWideInstructions(bool on);
   LineSource(const LineSource&) = delete;
   LineSource& operator=(const LineSource&) = delete;
 
@@ -244,8 +239,6 @@ class LineSource {
   void indexLineEnds(std::size_t from);
   /// Forgets the listed line ends (the buffer's bytes moved, or the reading goes back).
   void forgetLineEnds() { listedFrom_ = indexedTo_ = endsAt_ = endsCount_ = 0; }
-  /// One bit for each LF or CR among the 64 bytes from buffer index `at` on.
-  std::uint64_t lineEndsAt(std::size_t at) const;
 
   /// Reads more of the file behind the bytes in the buffer, first moving the bytes that are
   /// still needed (from the hold and from buffer index `keep` on) to the buffer's front;

@@ -7,6 +7,7 @@
 #include "base/console.h"
 #include "base/program_exit.h"
 #include "base/text.h"
+#include "engine/byte_scan.h"
 #include "engine/slot.h"
 
 namespace tolven {
@@ -126,8 +127,7 @@ bool RecordLoader::takeRun(std::size_t& i) {
     Record::LineRef* out = record_.refs_.data() + i + 1;
     std::size_t room = kMax - 1 - i;
     const std::size_t taken = stream_.takeWhile([&](std::span<char> raw, std::uint64_t at) {
-      if (room == 0 || at > holdLimit || refnAt < at + raw.size() ||
-          !GedFileSlot::plainLine(raw)) {
+      if (room == 0 || at > holdLimit || refnAt < at + raw.size() || !GedFileSlot::plainLine(raw)) {
         return false;
       }
       const std::string_view line(raw.data(), raw.size());
@@ -184,17 +184,12 @@ void RecordLoader::tooLong() const {
   endProgram(1);
 }
 
-// The number of a record identifier such as "I123": read as readNumber reads it, at once for
-// the plain digits of nearly every identifier (19 digits cannot reach the saturation).
+// The number of a record identifier such as "I123": the number after its kind letter, read as
+// readNumber reads it (nearly always plain digits, read at once).
 inline RecordNumber recordNumberOf(std::string_view id) {
   const std::string_view digits = textFrom(id, 1);
-  if (digits.empty() || digits.size() > 19) return readNumber(digits);
-  RecordNumber n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return c == digits[0] ? readNumber(digits) : n;
-    n = n * 10 + static_cast<RecordNumber>(c - '0');
-  }
-  return n;
+  const char first = charAt(digits, 0);
+  return first >= '0' && first <= '9' ? scan::leadingDigits(digits) : readNumber(digits);
 }
 
 void RecordLoader::finish() {
@@ -219,6 +214,7 @@ bool RecordLoader::load() {
   stream_.hold(slot_.currentInBuffer_ ? slot_.currentViewOffset_ : stream_.offset());
   record_.viewsLive_ = true;
   record_.plain_ = true;
+  record_.joinedTo_ = Record::kUnknown;
   record_.endMark_ = slot_.currentIsEndMark_;
   for (std::size_t i = 0;;) {
     storeLine(i);

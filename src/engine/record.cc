@@ -21,11 +21,13 @@ void Record::ownAll() {
   }
   viewsLive_ = false;
   plain_ = false;
+  joinedTo_ = kUnknown;
 }
 
 void Record::setLine(std::size_t k, std::string_view text) {
   owned_[k].assign(text);
   refs_[k] = LineRef{};
+  joinedTo_ = kUnknown;
 }
 
 bool Record::contains(TextFinder& finder) const {
@@ -58,15 +60,26 @@ bool Record::contains(TextFinder& finder) const {
 
 std::size_t Record::joinedRunEnd(std::size_t from, std::size_t to) const {
   to = std::min(to, count_);
+  // Most records stand joined in the buffer from their first line to their last: how far is
+  // found once for the record, and any run within that stretch is joined.
+  if (joinedTo_ == kUnknown) joinedTo_ = joinedEnd(0, count_);
+  if (from < joinedTo_) return std::min(to, joinedTo_);
+  return joinedEnd(from, to);
+}
+
+std::size_t Record::joinedEnd(std::size_t from, std::size_t to) const {
   // A line shown from the buffer, changed there by the normalisation or not.
   auto inBuffer = [this](std::size_t k) { return (refs_[k].flags & kOwned) == 0; };
   if (from >= to || !inBuffer(from)) return from;
+  // The buffer holds the record's bytes from its first line shown there on: a file offset
+  // within them is a place in `bytes`.
+  const char* bytes = source_->bytesAt(refs_[from].offset) - refs_[from].offset;
   std::uint64_t end = refs_[from].offset + refs_[from].size;
   std::size_t k = from + 1;
   // Each line joined to the one before by a single "\n" in the buffer.
   for (; k < to; ++k) {
     const LineRef& ref = refs_[k];
-    if (!inBuffer(k) || ref.offset != end + 1 || *source_->bytesAt(end) != '\n') break;
+    if (!inBuffer(k) || ref.offset != end + 1 || bytes[end] != '\n') break;
     end = ref.offset + ref.size;
   }
   return k;

@@ -37,7 +37,7 @@ enum class RecordKind : std::uint8_t {
 /// the letter after the "@" tells it, "I" an individual and "F" a family, as in "0 @I12@ INDI".
 inline RecordKind headLineKind(std::string_view line) {
   if (line.size() < 4 || line[2] != '@') return RecordKind::kOther;
-  return line[3] == 'I' ? RecordKind::kIndividual
+  return line[3] == 'I'   ? RecordKind::kIndividual
          : line[3] == 'F' ? RecordKind::kFamily
                           : RecordKind::kOther;
 }
@@ -50,7 +50,7 @@ class Record {
 
   std::size_t lineCount() const { return count_; }
   /// Line k (k counted from 0, the level-0 line), or an empty text past the record's end.
-  std::string_view line(std::size_t k) const {
+  [[gnu::always_inline]] std::string_view line(std::size_t k) const {
     if (k >= count_) return {};
     const LineRef& ref = refs_[k];
     if ((ref.flags & kOwned) != 0) return owned_[k];
@@ -122,6 +122,8 @@ class Record {
   void growTo(std::size_t places);
   /// True when line k is the file's bytes as they stand in the reader's buffer.
   bool inFile(std::size_t k) const { return refs_[k].flags == 0; }
+  /// joinedRunEnd worked out line by line.
+  std::size_t joinedEnd(std::size_t from, std::size_t to) const;
   /// The bytes of the lines [from, to), which stand joined in the buffer.
   std::string_view joinedText(std::size_t from, std::size_t to) const {
     const std::uint64_t start = refs_[from].offset;
@@ -134,6 +136,10 @@ class Record {
   const LineSource* source_ = nullptr;
   std::size_t count_ = 0;
   bool viewsLive_ = false;  ///< some lines are shown from the reader's buffer
+  /// How far the lines from the first on stand joined in the buffer (see joinedRunEnd), once
+  /// it has been asked; kUnknown until then, and again after any change of the lines.
+  static constexpr std::size_t kUnknown = SIZE_MAX;
+  mutable std::size_t joinedTo_ = kUnknown;
   /// Every line stands in the reader's buffer as the file holds it.
   bool plain_ = false;
 
@@ -162,10 +168,9 @@ class EditableRecord {
   const Record& record() const { return *record_; }
   std::size_t lineCount() const { return count_; }
   /// Line k as it reads now (an empty text past the end).
-  std::string_view line(std::size_t k) const {
-    if (k >= count_) return {};
-    if (k < states_.size() && states_[k].text != 0) return texts_[states_[k].text - 1];
-    return record_->line(k);
+  [[gnu::always_inline]] std::string_view line(std::size_t k) const {
+    if (!touched_ || k >= states_.size() || states_[k].text == 0) return record_->line(k);
+    return texts_[states_[k].text - 1];
   }
   /// Line k as a text of its own, to be changed in place.
   std::string& edit(std::size_t k);
@@ -173,10 +178,10 @@ class EditableRecord {
   void append(std::string_view text);
   /// Marks line k as one the writer leaves out.
   void drop(std::size_t k);
-  bool dropped(std::size_t k) const { return k < states_.size() && states_[k].dropped; }
+  bool dropped(std::size_t k) const { return touched_ && k < states_.size() && states_[k].dropped; }
   /// True while line k reads as the record's line, neither edited nor dropped.
   bool untouched(std::size_t k) const {
-    return k >= states_.size() || (states_[k].text == 0 && !states_[k].dropped);
+    return !touched_ || k >= states_.size() || (states_[k].text == 0 && !states_[k].dropped);
   }
   /// True while no line has been edited, dropped or added.
   bool allUntouched() const { return !touched_; }

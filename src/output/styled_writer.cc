@@ -9,13 +9,15 @@
 #include "base/output_file.h"
 #include "base/prompt.h"
 #include "base/text.h"
+#include "engine/byte_scan.h"
 #include "engine/fields.h"
 #include "engine/record.h"
-#include "output/line_tags.h"
 
 namespace tolven {
 
 namespace {
+
+using namespace scan;  // the tags of a line
 
 // A PAF note line may be at most this long; a longer one takes the two-line form.
 constexpr std::size_t kNoteLimit = 87;

@@ -116,29 +116,10 @@ std::string findingPrefix(const Record& record) {
   return leftAligned(record.id(), 5) + " " + leftAligned(record.personName(), 30) + " ";
 }
 
-// The four characters that begin at each place of kCheckedTags but its last three, as the
-// number that their bytes make.
-constexpr std::size_t kTagWindows = kCheckedTags.size() - 3;
-std::uint32_t fourBytes(const char* bytes) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-const std::array<std::uint32_t, kTagWindows> kCheckedTagWindows = [] {
-  std::array<std::uint32_t, kTagWindows> windows{};
-  for (std::size_t k = 0; k < kTagWindows; ++k) windows[k] = fourBytes(kCheckedTags.data() + k);
-  return windows;
-}();
-
 // True when the line's tag (the four characters after the level and its blank, or what a
 // short line has of them) occurs in kCheckedTags.
 bool isCheckedLine(std::string_view line) {
-  if (line.size() < 6) {
-    return contains(kCheckedTags, line.size() > 2 ? line.substr(2) : std::string_view());
-  }
-  const std::uint32_t tag = fourBytes(line.data() + 2);
-  return std::find(kCheckedTagWindows.begin(), kCheckedTagWindows.end(), tag) !=
-         kCheckedTagWindows.end();
+  return contains(kCheckedTags, line.size() > 2 ? line.substr(2, 4) : std::string_view());
 }
 
 // The position of the first illegal character of a name, place or date line, or npos when

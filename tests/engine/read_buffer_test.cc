@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "engine/byte_scan.h"
 #include "engine/line_source.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
@@ -28,10 +29,10 @@ template <typename Body>
 void withEveryInstructionSet(Body body) {
   for (bool wide : {true, false}) {
     SCOPED_TRACE(wide ? "wide instructions" : "plain instructions");
-    LineSource::useWideInstructions(wide);
+    scan::useWide(wide);
     body();
   }
-  LineSource::useWideInstructions(true);
+  scan::useWide(true);
 }
 
 struct Line {
