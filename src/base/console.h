@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/format.h"
+
 namespace tolven {
 
 /// Colour numbers of the console (the classic 16-colour text palette).
@@ -89,10 +91,20 @@ class Console {
   virtual std::optional<std::string> findProgramFile(const std::string& name) = 0;
 
   // Helpers on top of the operations above.
-  /// Plain write, printf style.
-  void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  /// Coloured write, printf style.
-  void sayColoured(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  /// Plain write of a text as it stands.
+  void say(std::string_view text) { writePlain(text); }
+  /// Plain write, a printf-style format (base/format.h): `say<"%s - not found\n">(key)`.
+  template <FormatText F, typename... Args>
+  void say(const Args&... args) {
+    writePlain(strFormat<F>(args...));
+  }
+  /// Coloured write of a text as it stands.
+  void sayColoured(std::string_view text) { writeColoured(text); }
+  /// Coloured write, a printf-style format.
+  template <FormatText F, typename... Args>
+  void sayColoured(const Args&... args) {
+    writeColoured(strFormat<F>(args...));
+  }
   void colour(int c) { setColour(c); }
   /// Flushes, then reads an answer line into `into`, at most `maxChars` characters, for a
   /// prompt of the kind `kind`. When the input has ended the program ends at once with exit

@@ -199,7 +199,7 @@ void showHelpBlock(Console& console, HelpBlock block) {
       console.colour(kLightRed);
       continue;
     }
-    console.sayColoured("%s\r\n", line);
+    console.sayColoured<"%s\r\n">(line);
   }
   console.colour(kLightGrey);
 }

@@ -136,7 +136,7 @@ void OutputFile::abandon() {
 
 bool OutputFile::refuse(Console& console) {
   abandon();
-  console.say("Error opening file %s\n", shownName_.c_str());
+  console.say<"Error opening file %s\n">(shownName_.c_str());
   return false;
 }
 
@@ -188,30 +188,22 @@ bool OutputFile::start(Console& console) {
   return true;
 }
 
-void OutputFile::print(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  // Formatted straight into the buffer when it fits its room.
-  if (fd_ >= 0 && !failed_) {
-    const std::size_t room = kBufferSize - used_;
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(buffer_.get() + used_, room, format, copy);
-    va_end(copy);
-    if (n >= 0 && static_cast<std::size_t>(n) < room) {
-      used_ += static_cast<std::size_t>(n);
-      va_end(args);
-      return;
-    }
+void OutputFile::fill(char c, std::size_t count) {
+  static constexpr std::string_view kBlanks = "                                                  ";
+  if (c == ' ') {
+    for (; count > kBlanks.size(); count -= kBlanks.size()) write(kBlanks);
+    write(kBlanks.substr(0, count));
+    return;
   }
-  const std::string text = vstrFormat(format, args);
-  va_end(args);
-  write(text);
+  char piece[64];
+  std::memset(piece, c, sizeof piece);
+  for (; count > sizeof piece; count -= sizeof piece) write(std::string_view(piece, sizeof piece));
+  write(std::string_view(piece, count));
 }
 
 bool OutputFile::flushChecked(Console& console) {
   if (fd_ >= 0) flush();
-  if (failed_) console.say("Error writing file %s\n", shownName_.c_str());
+  if (failed_) console.say<"Error writing file %s\n">(shownName_.c_str());
   return !failed_;
 }
 
@@ -219,7 +211,7 @@ bool OutputFile::close(Console& console) {
   abandon();
   if (fd_ < 0) return !failed_;
   const bool ok = finish();
-  if (!ok) console.say("Error writing file %s\n", shownName_.c_str());
+  if (!ok) console.say<"Error writing file %s\n">(shownName_.c_str());
   return ok;
 }
 

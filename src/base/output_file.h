@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/format.h"
+
 namespace tolven {
 
 class Console;
@@ -60,7 +62,14 @@ class OutputFile {
     }
     writeLong(text);
   }
-  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  /// Writes `args` laid out by a printf-style format (base/format.h).
+  template <FormatText F, typename... Args>
+  void print(const Args&... args) {
+    formatTo<F>(*this, args...);
+  }
+  /// The parts of a laid-out line, for formatTo.
+  void append(std::string_view text) { write(text); }
+  void fill(char c, std::size_t count);
 
   /// True once a write has failed (a full disk, say).
   bool failed() const { return failed_; }

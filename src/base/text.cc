@@ -1,34 +1,8 @@
 #include "base/text.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 
 namespace tolven {
-
-std::string vstrFormat(const char* format, va_list args) {
-  char small[512];
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0) return std::string();
-  if (static_cast<std::size_t>(n) < sizeof small) {
-    return std::string(small, static_cast<std::size_t>(n));
-  }
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(big.data(), big.size(), format, args);
-  big.resize(static_cast<std::size_t>(n));
-  return big;
-}
-
-std::string strFormat(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = vstrFormat(format, args);
-  va_end(args);
-  return text;
-}
 
 std::uint64_t readDigits(std::string_view text) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();

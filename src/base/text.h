@@ -1,16 +1,11 @@
 // Small text helpers shared by every subsystem.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tolven {
-
-/// printf into a std::string.
-std::string vstrFormat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
-std::string strFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// The character upper-cased when it is an ASCII letter; any other character as it is.
 inline char asciiUpper(char c) {
@@ -30,12 +25,6 @@ inline std::string_view textFrom(std::string_view text, std::size_t k) {
 /// True when `pattern` occurs anywhere in `text`.
 inline bool contains(std::string_view text, std::string_view pattern) {
   return text.find(pattern) != std::string_view::npos;
-}
-
-/// The part of `text` that printf's "%s" shows of it as a C text: up to its first NUL byte.
-/// Lines laid out by hand, without printf, keep printf's layout through it.
-inline std::string_view printedPart(std::string_view text) {
-  return text.substr(0, text.find('\0'));
 }
 
 /// The character at position `k` (from 0), or the terminator 0 past the end.

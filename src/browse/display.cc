@@ -159,14 +159,14 @@ void writeHeadLine(Console& console, std::string_view line) {
     if (cut == std::string_view::npos || cut <= line.find_first_not_of(' ')) cut = limit;
     std::string_view piece = line.substr(0, cut);
     while (piece.ends_with(' ')) piece.remove_suffix(1);
-    console.sayColoured("%s\n\r", std::string(piece).c_str());
+    console.sayColoured<"%s\n\r">(std::string(piece).c_str());
     line.remove_prefix(cut);
     while (line.starts_with(' ')) line.remove_prefix(1);
     if (line.empty()) return;
-    console.sayColoured("%s", std::string(kSecondColumn, ' ').c_str());
+    console.sayColoured<"%s">(std::string(kSecondColumn, ' ').c_str());
     room = kScreenColumns - kSecondColumn;
   }
-  console.sayColoured("%s\n\r", std::string(line).c_str());
+  console.sayColoured<"%s\n\r">(std::string(line).c_str());
 }
 
 // Draws the display list: each family's head line in light cyan, its husband and wife on one
@@ -185,7 +185,7 @@ void drawList(Console& console, const GedFileSlot& slot, const FamilyList& famil
                                                                                        : kLightGrey;
   };
   console.colour(kLightGreen);
-  console.sayColoured("%s\n\r", slot.displayName.c_str());
+  console.sayColoured<"%s\n\r">(slot.displayName.c_str());
   for (std::size_t k = 0; k < familyList.size(); ++k) {
     const std::string_view entry = familyList[k];
     if (!members.isMember[k]) {
@@ -199,8 +199,8 @@ void drawList(Console& console, const GedFileSlot& slot, const FamilyList& famil
         husband = familyList[k];
       }
       const bool husbandFits = screenWidth(husband) < kSecondColumn;
-      console.sayColoured("%s",
-                          husbandFits ? padded(husband, kSecondColumn).c_str() : husband.c_str());
+      console.sayColoured<"%s">(husbandFits ? padded(husband, kSecondColumn).c_str()
+                                            : husband.c_str());
 
       std::string wife = kNoWife;
       console.colour(kLightGrey);
@@ -210,19 +210,19 @@ void drawList(Console& console, const GedFileSlot& slot, const FamilyList& famil
       }
       if (!husbandFits) {
         const bool wifeFits = kSecondColumn + screenWidth(wife) <= kScreenColumns;
-        console.sayColoured("\n\r%s", wifeFits ? std::string(kSecondColumn, ' ').c_str() : "");
+        console.sayColoured<"\n\r%s">(wifeFits ? std::string(kSecondColumn, ' ').c_str() : "");
       }
-      console.sayColoured("%s\n\r", wife.c_str());
+      console.sayColoured<"%s\n\r">(wife.c_str());
       continue;
     }
     const std::string_view first = entry.substr(2);
     console.colour(colourOf(k));
-    console.sayColoured("  %s", padded(first, kChildColumns).c_str());
+    console.sayColoured<"  %s">(padded(first, kChildColumns).c_str());
     const std::string_view next = entryAt(k + 1);
     if (isMember(next, 'C') && screenWidth(first) <= kChildColumns &&
         2 + kChildColumns + 2 + screenWidth(next.substr(2)) <= kScreenColumns) {
       console.colour(colourOf(++k));
-      console.sayColoured("  %s", padded(next.substr(2), kChildColumns).c_str());
+      console.sayColoured<"  %s">(padded(next.substr(2), kChildColumns).c_str());
     }
     console.sayColoured("\n\r");
   }
@@ -259,7 +259,7 @@ int displayItem(Console& console, GedFileSlot& slot, std::string item, bool note
       if (checkAbort(console)) return 0;
       if (atEnd && checkReadError(console, slot)) return 0;
       if (atEnd) {
-        console.say("%s - not found\n", item.c_str());
+        console.say<"%s - not found\n">(item.c_str());
         return 0;
       }
       if (slot.record().id() == item) break;
@@ -306,7 +306,7 @@ int displayItem(Console& console, GedFileSlot& slot, std::string item, bool note
   drawList(console, slot, familyList, members, item);
   if (individual) {
     console.colour(kYellow);
-    console.sayColoured("Birth =  %-24s  Death =  %s\n\r", birth.c_str(), death.c_str());
+    console.sayColoured<"Birth =  %-24s  Death =  %s\n\r">(birth.c_str(), death.c_str());
   }
   console.colour(kLightGrey);
   return 0;

@@ -47,7 +47,7 @@ Shown showRecord(Console& console, const GedFileSlot& slot, const std::string& t
       shown += ' ';
       console.writeColoured(shown);
       console.colour(kLightGreen);
-      console.sayColoured("%s\n\r", slot.displayName.c_str());
+      console.sayColoured<"%s\n\r">(slot.displayName.c_str());
     } else {
       shown += "\n\r";
       console.writeColoured(shown);
@@ -82,7 +82,7 @@ void searchCommand(Console& console, GedFileSlot& slot, std::string target, bool
           if (loadRecord(console, slot, noteLinesRead)) {
             if (checkReadError(console, slot)) return;
             if (found == 0) {
-              console.say("%s - not found\n", target.c_str());
+              console.say<"%s - not found\n">(target.c_str());
             } else {
               console.say("End of File\n");
             }

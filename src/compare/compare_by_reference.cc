@@ -9,6 +9,7 @@
 
 #include "base/abort.h"
 #include "base/console.h"
+#include "base/format.h"
 #include "base/help.h"
 #include "base/output_file.h"
 #include "base/program_exit.h"
@@ -38,13 +39,14 @@ struct Run {
 
   // Writes a finding both to the screen and to the report.
   void tell(const std::string& text) {
-    console.say("%s", text.c_str());
+    console.say<"%s">(text.c_str());
     report.write(text);
   }
   bool load(GedFileSlot& slot) { return loadRecord(console, slot, noteLinesRead); }
   // The head of a finding about file 2's record, made only for a finding.
   std::string label() const {
-    return strFormat("%-5s - %-35s - ", file2.record().id().c_str(), file2.record().personName().c_str());
+    return strFormat<"%-5s - %-35s - ">(file2.record().id().c_str(),
+                                        file2.record().personName().c_str());
   }
 };
 
@@ -205,9 +207,9 @@ void comparePair(Run& run) {
         (a.starts_with("1 FAMC") && b.starts_with("1 FAMC"))) {
       continue;
     }
-    run.tell(strFormat("%s - %-5s Line %3d   %s   !=   %-5s %s\n", file2.record().refn().c_str(),
-                       file1.record().id().c_str(), static_cast<int>(k + 1), file1.displayName.c_str(),
-                       file2.record().id().c_str(), file2.displayName.c_str()));
+    run.tell(strFormat<"%s - %-5s Line %3d   %s   !=   %-5s %s\n">(
+        file2.record().refn().c_str(), file1.record().id().c_str(), static_cast<int>(k + 1),
+        file1.displayName.c_str(), file2.record().id().c_str(), file2.displayName.c_str()));
     ++run.counts.misCompares;
     return;
   }
@@ -231,7 +233,7 @@ Search searchFile1(Run& run, bool& searchFromTop) {
     if (file1.record().kind() == RecordKind::kFamily) {
       rewindSlot(run.console, file1);
       if (searchFromTop) {
-        run.tell(strFormat("%sNot found in %s\n", run.label().c_str(), file1.displayName.c_str()));
+        run.tell(strFormat<"%sNot found in %s\n">(run.label().c_str(), file1.displayName.c_str()));
         ++run.counts.notFound;
         return Search::kNotFound;
       }
@@ -266,7 +268,7 @@ Search searchIndex(Run& run, const ReferenceIndex& index, bool& searchFromTop, s
     }
   }
   if (found == nullptr) {
-    run.tell(strFormat("%sNot found in %s\n", run.label().c_str(), file1.displayName.c_str()));
+    run.tell(strFormat<"%sNot found in %s\n">(run.label().c_str(), file1.displayName.c_str()));
     ++run.counts.notFound;
     return Search::kNotFound;
   }
@@ -290,9 +292,9 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
 
   OutputFile report;
   if (!report.create(console, "tlv.mm", "TLV.MM")) return;
-  report.print("%s   Compare by Reference Number\n", startClockText.c_str());
-  report.print("%s   is a subset of   %s\n\n", file2.displayName.c_str(),
-               file1.displayName.c_str());
+  report.print<"%s   Compare by Reference Number\n">(startClockText.c_str());
+  report.print<"%s   is a subset of   %s\n\n">(file2.displayName.c_str(),
+                                               file1.displayName.c_str());
 
   Run run{console, file1, file2, report, noteLinesRead, {}};
   Counts& counts = run.counts;
@@ -348,10 +350,10 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
   if (counts.misCompares > 0 || counts.missing > 0 || counts.notFound > 0) {
     console.say("\nDifferences are listed in file TLV.MM\n");
   }
-  if (counts.misCompares > 0) console.say("   %5d mis-compares\n", counts.misCompares);
-  if (counts.missing > 0) console.say("   %5d reference numbers missing\n", counts.missing);
+  if (counts.misCompares > 0) console.say<"   %5d mis-compares\n">(counts.misCompares);
+  if (counts.missing > 0) console.say<"   %5d reference numbers missing\n">(counts.missing);
   if (counts.notFound > 0) {
-    console.say("   %5d not found in %s\n", counts.notFound, file1.displayName.c_str());
+    console.say<"   %5d not found in %s\n">(counts.notFound, file1.displayName.c_str());
   }
 }
 

@@ -120,8 +120,8 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
   if (!report.start(console) || !newRecords.start(console)) return;
   const NewNumbering& numbering = settings.numbering;
   const DestinationStyle style = destinationStyle;
-  report.print("%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n",
-               startClockText.c_str(), numbering.firstNewIndividual, numbering.firstNewFamily);
+  report.print<"%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n">(
+      startClockText.c_str(), numbering.firstNewIndividual, numbering.firstNewFamily);
   console.say("   Starting the comparison\n");
   const NewRecordLinks links(numbering);
 
@@ -156,18 +156,18 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
     } else if (key2 < key1) {
       for (std::size_t k = 0; k < file2.record().lineCount(); ++k) {
         if (contains(file2.record().line(k), "1 NAME")) {
-          report.print("\n%" PRIu64 " - %-35s - deleted\n", file2.record().number(),
-                       file2.record().personName().c_str());
+          report.print<"\n%" PRIu64 " - %-35s - deleted\n">(file2.record().number(),
+                                                            file2.record().personName().c_str());
         }
       }
       load(file2);
     } else {
       if (!file1.record().personName().empty()) {
-        report.print("\n%" PRIu64 " - %-35s - inserted in empty slot\n", file1.record().number(),
-                     file1.record().personName().c_str());
+        report.print<"\n%" PRIu64 " - %-35s - inserted in empty slot\n">(
+            file1.record().number(), file1.record().personName().c_str());
       } else {
-        report.print("\n%" PRIu64 " - new family inserted in empty slot\n",
-                     file1.record().number());
+        report.print<"\n%" PRIu64 " - new family inserted in empty slot\n">(
+            file1.record().number());
       }
       writeNew();
       load(file1);

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "base/format.h"
 #include "base/output_file.h"
 #include "base/text.h"
 #include "engine/fields.h"
@@ -31,15 +32,6 @@ bool isEventLine(std::string_view line) {
   if (line.size() > kEventList.size()) return false;
   if (!line.empty() && !kInList[static_cast<unsigned char>(line[0])]) return false;
   return contains(kEventList, line);
-}
-
-// Writes `text` as "%-*s" writes a C text: up to its first NUL byte, then blanks up to
-// `width` characters (at most 32).
-void writeLeftAligned(OutputFile& report, std::string_view text, std::size_t width) {
-  static constexpr std::string_view kBlanks = "                                ";
-  text = printedPart(text);
-  report.write(text);
-  if (text.size() < width) report.write(kBlanks.substr(0, width - text.size()));
 }
 
 // "1 FAMS @F12@" becomes "1 FAMS  F12"; links to records that file 2 lacks get their marker.
@@ -78,30 +70,21 @@ void writeListing(const EditableRecord& lines, std::size_t start, int first, int
   for (std::size_t k = start; k < lines.lineCount(); ++k) {
     const std::string_view line = lines.line(k);
     char mark = inRange(k) ? '*' : ' ';
-    // The texts are printed with their lengths (and stop at a NUL byte, as a C text does).
     const std::string_view text = textFrom(line, 2);
     if (!isEventLine(line)) {
-      const char head[] = {mark, ' ', ' '};
-      report.write(std::string_view(head, sizeof head));
-      report.write(printedPart(text));
-      report.write("\n");
+      report.print<"%c  %s\n">(mark, text);
       continue;
     }
-    // Only lines of the record are looked at: the cells after its end hold old lines.
+    // Only the record's own lines are looked at.
     const std::string_view next = lines.line(k + 1);
     const std::string_view after = lines.line(k + 2);
     const bool withPlace = after.starts_with('2');
     if (inRange(k + 1) || (withPlace && inRange(k + 2))) mark = '*';
     const std::string_view date = textFrom(next, 7);
-    const char head[] = {mark, ' ', ' '};
-    report.write(std::string_view(head, sizeof head));
-    writeLeftAligned(report, text, 5);
-    report.write(" ");
-    report.write(printedPart(date));
+    report.print<"%c  %-5s %s">(mark, text, date);
     if (withPlace) {
-      report.write("   ");
-      report.write(printedPart(textFrom(after, 6)));
-      report.write("\n");
+      const std::string_view place = textFrom(after, 6);
+      report.print<"   %s\n">(place);
       k += 2;
     } else {
       report.write("\n");
@@ -126,14 +109,9 @@ void reportDifferences(const Record& file1, const Record& file2, const NewNumber
 
   std::size_t start;
   if (individual) {
-    const char head[] = {first == 1 || first == 2 ? '*' : ' ', ' ', ' '};
-    report.write(std::string_view(head, sizeof head));
-    writeLeftAligned(report, file1.id(), 5);
-    report.write(" ");
-    writeLeftAligned(report, file1.personName(), 30);
-    report.write(" ");
-    report.write(printedPart(textFrom(lines.line(2), 2)));
-    report.write("  ");
+    const std::string_view sex = textFrom(lines.line(2), 2);
+    report.print<"%c  %-5s %-30s %s  ">(first == 1 || first == 2 ? '*' : ' ', file1.id().c_str(),
+                                        file1.personName().c_str(), sex);
     if (first == 1) {
       if (::strcasecmp(file1.personName().c_str(), file2.personName().c_str()) == 0) {
         report.write("  << CAPITALIZATION\n");
@@ -142,20 +120,22 @@ void reportDifferences(const Record& file1, const Record& file2, const NewNumber
       } else {
         report.write("  << DIFFERENT PERSON?\n");
       }
-      report.print("----- WAS   %s      %s\n", std::string(textFrom(file2.line(1), 7)).c_str(),
-                   extractFields(file2, false).birthDate.c_str());
+      const std::string_view oldName = textFrom(file2.line(1), 7);
+      report.print<"----- WAS   %s      %s\n">(oldName,
+                                               extractFields(file2, false).birthDate.c_str());
     } else {
-      report.print("    (first %d - last %d)\n", first + 1, last + 1);
+      report.print<"    (first %d - last %d)\n">(first + 1, last + 1);
     }
     if (last == 1) return;
     start = 3;
   } else {
     const char mark = first < 3 ? '*' : ' ';
-    report.print("%c  %-5s  %s   ", mark, file1.id().c_str(),
-                 std::string(textFrom(lines.line(1), 2)).c_str());
+    const std::string_view husband = textFrom(lines.line(1), 2);
+    report.print<"%c  %-5s  %s   ">(mark, file1.id().c_str(), husband);
     start = 2;
     if (charAt(lines.line(2), 2) == 'W') {
-      report.print("%s", std::string(textFrom(lines.line(2), 2)).c_str());
+      const std::string_view wife = textFrom(lines.line(2), 2);
+      report.print<"%s">(wife);
       start = 3;
     }
     report.write("\n");

@@ -76,8 +76,8 @@ int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering
   }
   numbering.firstNewIndividual = plusOne(numbering.firstNewIndividual);
   numbering.firstNewFamily = plusOne(numbering.firstNewFamily);
-  console.say("   New individuals start at I%" PRIu64 "\n", numbering.firstNewIndividual);
-  console.say("   New families    start at F%" PRIu64 "\n", numbering.firstNewFamily);
+  console.say<"   New individuals start at I%" PRIu64 "\n">(numbering.firstNewIndividual);
+  console.say<"   New families    start at F%" PRIu64 "\n">(numbering.firstNewFamily);
   rewindSlot(console, file2);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "base/abort.h"
 #include "base/console.h"
+#include "base/format.h"
 #include "base/text.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
@@ -16,7 +17,7 @@ namespace {
 // Adds the head line and the member lines of the family record loaded in `slot`.
 void addFamily(const Record& family, FamilyList& familyList) {
   const std::size_t headIndex = familyList.size();
-  familyList.push_back(strFormat("%-9s", family.id().c_str()));
+  familyList.push_back(strFormat<"%-9s">(family.id().c_str()));
 
   std::string marriage;
   bool marriageShown = false;
@@ -36,7 +37,7 @@ void addFamily(const Record& family, FamilyList& familyList) {
     std::size_t at = k;
     std::string found;
     if (contains(family.line(at + 1), "2 DATE")) {
-      found = strFormat("%-26s", std::string(textFrom(family.line(at + 1), 7)).c_str());
+      found = strFormat<"%-26s">(std::string(textFrom(family.line(at + 1), 7)).c_str());
       ++at;
     }
     if (contains(family.line(at + 1), "2 PLAC")) {
@@ -62,7 +63,7 @@ bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList, F
     search.lastFamilyNumber = 0;
   }
   if (familyId.empty()) return true;
-  if (search.showProgress) console.say("   Locating family %s\n", std::string(familyId).c_str());
+  if (search.showProgress) console.say<"   Locating family %s\n">(std::string(familyId).c_str());
 
   const RecordNumber number = readNumber(textFrom(familyId, 1));
   bool fromTheTop = number < search.lastFamilyNumber;
@@ -84,7 +85,7 @@ bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList, F
         rewindSlot(console, slot);
         continue;
       }
-      console.say("%s - not found\n", key.c_str());
+      console.say<"%s - not found\n">(key.c_str());
       return false;
     }
   }

@@ -176,10 +176,10 @@ bool RecordLoader::takeRun(std::size_t& i) {
 }
 
 void RecordLoader::tooLong() const {
-  console_.say("File %s - more than %d lines\n", slot_.displayName.c_str(), kMaxRecordLines);
+  console_.say<"File %s - more than %d lines\n">(slot_.displayName.c_str(), kMaxRecordLines);
   for (std::size_t k = 0; k < 20; ++k) {
     const std::string_view line = record_.line(k);
-    console_.say("%.*s\n", static_cast<int>(line.size()), line.data());
+    console_.say<"%.*s\n">(static_cast<int>(line.size()), line.data());
   }
   endProgram(1);
 }
@@ -230,8 +230,8 @@ bool RecordLoader::load() {
       role = roleOf(slot_.currentLine_);
     }
     if (slot_.currentLine_.empty()) {
-      console_.say("Unexpected Null line at line %" PRIu64 " in File %s\n", slot_.lineNumber_,
-                   slot_.displayName.c_str());
+      console_.say<"Unexpected Null line at line %" PRIu64 " in File %s\n">(
+          slot_.lineNumber_, slot_.displayName.c_str());
     }
     if (role == Role::kTrailer) slot_.putEndMark();
     if (role == Role::kTrailer || role == Role::kNext) break;

@@ -185,7 +185,7 @@ bool atEndOfFile(const GedFileSlot& slot) {
 bool checkReadError(Console& console, GedFileSlot& slot) {
   if (!slot.readError_) return false;
   if (!slot.readErrorShown_) {
-    console.say("Error reading file %s\n", slot.displayName.c_str());
+    console.say<"Error reading file %s\n">(slot.displayName.c_str());
     slot.readErrorShown_ = true;
   }
   return true;
@@ -212,7 +212,7 @@ void rewindSlot(Console& console, GedFileSlot& slot) {
 }
 
 void reportUnexpectedEnd(Console& console, const GedFileSlot& slot) {
-  console.say("\nUnexpected End-of-File found in file %s\n", slot.displayName.c_str());
+  console.say<"\nUnexpected End-of-File found in file %s\n">(slot.displayName.c_str());
 }
 
 }  // namespace tolven

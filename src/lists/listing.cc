@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cinttypes>
 #include <cstring>
 #include <ctime>
 
 #include "base/abort.h"
 #include "base/console.h"
+#include "base/format.h"
 #include "base/output_file.h"
 #include "base/text.h"
 #include "engine/fields.h"
@@ -88,27 +90,10 @@ void writeLineText(OutputFile& file, std::string_view line) {
   file.write("\n");
 }
 
-// Appends `text` as printf's "%-*s" shows a C string: up to its first NUL byte, padded with
-// blanks to `width` bytes.
-void appendPadded(std::string& out, std::string_view text, std::size_t width) {
-  text = printedPart(text);
-  out += text;
-  if (text.size() < width) out.append(width - text.size(), ' ');
-}
-
-// Appends `number` as printf's "%5" PRIu64 shows it: right-aligned in five places at the least.
-void appendNumber(std::string& out, std::uint64_t number) {
-  char digits[24];
-  const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  const auto length = static_cast<std::size_t>(end - digits);
-  if (length < 5) out.append(5 - length, ' ');
-  out.append(digits, length);
-}
-
 // The notes or sources of the loaded record: the record's number and name once, above its first
 // listed line; each listed line followed by its level-2 lines unless the style is PAF.
 void writeListedLines(const Record& record, Listing listing, bool withContinuations,
-                      TextFinder& marks, std::string& line, OutputFile& file) {
+                      TextFinder& marks, OutputFile& file) {
   // A record without a "!" has no marked note: looked for in the reader's buffer, once for many
   // records. A note line is told by its first characters, at less cost line by line.
   if (listing == Listing::kSources && !record.contains(marks)) return;
@@ -116,12 +101,7 @@ void writeListedLines(const Record& record, Listing listing, bool withContinuati
   for (std::size_t k = 0; k < record.lineCount(); ++k) {
     if (!isListedLine(record.line(k), listing)) continue;
     if (firstLine) {
-      line.assign(1, '\n');
-      appendNumber(line, record.number());
-      line += "  ";
-      appendPadded(line, record.personName(), 0);
-      line += '\n';
-      file.write(line);
+      file.print<"\n%5" PRIu64 "  %s\n">(record.number(), record.personName().c_str());
       firstLine = false;
     }
     writeLineText(file, record.line(k));
@@ -132,40 +112,10 @@ void writeListedLines(const Record& record, Listing listing, bool withContinuati
 
 // The line of the names or REFN listing for the loaded individual: its number, the surname and
 // the given names in columns of 16 and 22 bytes, and `value` (the birth date or the REFN).
-void writeNameLine(const Record& record, std::string_view value, std::string& line,
-                   OutputFile& file) {
+void writeNameLine(const Record& record, std::string_view value, OutputFile& file) {
   const NameViews name = nameViews(record.personName());
-  // Most lines are laid out at once over a row of blanks: those whose names fit their columns,
-  // and whose name and value hold no NUL byte (which ends a text as printf shows it).
-  char digits[24];
-  char* const digitsEnd = std::to_chars(digits, digits + sizeof digits, record.number()).ptr;
-  const auto digitCount = static_cast<std::size_t>(digitsEnd - digits);
-  const std::size_t surnameAt = std::max<std::size_t>(digitCount, 5) + 1;
-  const std::size_t givenNamesAt = surnameAt + 16 + 1;
-  const std::size_t valueAt = givenNamesAt + 22 + 1;
-  char row[160];
-  auto holdsNul = [](std::string_view text) { return text.find('\0') != std::string_view::npos; };
-  if (name.surname.size() <= 16 && name.givenNames.size() <= 22 &&
-      value.size() < sizeof row - valueAt && !holdsNul(record.personName()) && !holdsNul(value)) {
-    std::memset(row, ' ', valueAt);
-    std::copy(digits, digitsEnd, row + surnameAt - 1 - digitCount);
-    std::copy(name.surname.begin(), name.surname.end(), row + surnameAt);
-    std::copy(name.givenNames.begin(), name.givenNames.end(), row + givenNamesAt);
-    std::copy(value.begin(), value.end(), row + valueAt);
-    row[valueAt + value.size()] = '\n';
-    file.write(std::string_view(row, valueAt + value.size() + 1));
-    return;
-  }
-  line.clear();
-  appendNumber(line, record.number());
-  line += ' ';
-  appendPadded(line, name.surname, 16);
-  line += ' ';
-  appendPadded(line, name.givenNames, 22);
-  line += ' ';
-  appendPadded(line, value, 0);
-  line += '\n';
-  file.write(line);
+  file.print<"%5" PRIu64 " %-16s %-22s %s\n">(record.number(), name.surname, name.givenNames,
+                                              value);
 }
 
 // The identifier of the individual being listed, on one screen line that each identifier
@@ -179,7 +129,7 @@ class Progress {
     if (!console_.interactive()) return;
     const std::time_t now = console_.now();
     if (shown_ && now == shownAt_) return;
-    console_.say("%s\r", recordId.c_str());
+    console_.say<"%s\r">(recordId.c_str());
     console_.flush();
     shown_ = true;
     shownAt_ = now;
@@ -218,7 +168,7 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
                     DestinationStyle destinationStyle) {
   Listing listing = Listing::kNames;
   if (!askListing(console, noteLinesRead, listing)) return;
-  console.say("List %s in %s\n", listedItems(listing), slot.displayName.c_str());
+  console.say<"List %s in %s\n">(listedItems(listing), slot.displayName.c_str());
 
   rewindSlot(console, slot);
   OutputFile file;
@@ -232,14 +182,13 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   const bool withContinuations = destinationStyle != kPafStyle;
   TextFinder marks{std::string("!")};
   TextFinder births{std::string("1 BIRT")};
-  std::string line;
   Progress progress(console);
   for (;;) {
     if (checkAbort(console)) break;
     if (loadRecord(console, slot, noteLinesRead)) {
       if (checkReadError(console, slot)) break;
       reportUnexpectedEnd(console, slot);
-      console.say("%s\n", "We found the EOF before finding the families");
+      console.say<"%s\n">("We found the EOF before finding the families");
       break;
     }
     const Record& record = slot.record();
@@ -249,14 +198,14 @@ void listingCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
     // Only the names listing shows a field that extraction fills: the birth date, found here.
     switch (listing) {
       case Listing::kNames:
-        writeNameLine(record, birthDateOf(record, births), line, file);
+        writeNameLine(record, birthDateOf(record, births), file);
         break;
       case Listing::kRefn:
-        writeNameLine(record, record.refn(), line, file);
+        writeNameLine(record, record.refn(), file);
         break;
       case Listing::kNotes:
       case Listing::kSources:
-        writeListedLines(record, listing, withContinuations, marks, line, file);
+        writeListedLines(record, listing, withContinuations, marks, file);
         break;
     }
     if (file.failed()) break;

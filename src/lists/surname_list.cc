@@ -5,6 +5,7 @@
 
 #include "base/abort.h"
 #include "base/console.h"
+#include "base/format.h"
 #include "base/help.h"
 #include "base/output_file.h"
 #include "base/prompt.h"
@@ -387,10 +388,10 @@ std::string submissionLine(const SurnameEntry& entry, int currentYear, const std
   const std::size_t closing = surname.find('/');
   if (closing != std::string::npos) surname[closing] = ' ';
   const std::string lastYear =
-      entry.lastYear >= currentYear ? std::string(" now") : strFormat("%4d", entry.lastYear);
-  const std::string text = strFormat("%-17s %4d %s %s", surname.c_str(), entry.firstYear,
-                                     lastYear.c_str(), entry.stateCodes.c_str());
-  return strFormat("%-50s %s\n", text.c_str(), nametag.c_str());
+      entry.lastYear >= currentYear ? std::string(" now") : strFormat<"%4d">(entry.lastYear);
+  const std::string text = strFormat<"%-17s %4d %s %s">(surname.c_str(), entry.firstYear,
+                                                        lastYear.c_str(), entry.stateCodes.c_str());
+  return strFormat<"%-50s %s\n">(text.c_str(), nametag.c_str());
 }
 
 void surnameListCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
@@ -421,10 +422,10 @@ void surnameListCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   if (checkReadError(console, slot)) return;
   OutputFile file;
   if (!file.create(console, "tlv.rsl", "TLV.RSL")) return;
-  file.print("%s\n", submitter.name.c_str());
-  file.print("%s\n", submitter.street.c_str());
-  file.print("%s\n", submitter.city.c_str());
-  file.print("%s\n\n", submitter.phone.c_str());
+  file.print<"%s\n">(submitter.name.c_str());
+  file.print<"%s\n">(submitter.street.c_str());
+  file.print<"%s\n">(submitter.city.c_str());
+  file.print<"%s\n\n">(submitter.phone.c_str());
   const int currentYear = static_cast<int>(readNumber(textFrom(startClockText, 20).substr(0, 4)));
   for (const SurnameEntry& entry : entriesToSubmit(table)) {
     file.write(submissionLine(entry, currentYear, submitter.nametag));

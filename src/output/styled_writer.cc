@@ -207,8 +207,8 @@ void writeStyledRecord(EditableRecord& lines, DestinationStyle style, const Link
         } else if (family == LinkTarget::kOld) {
           if (report != nullptr) {
             const std::string link(textFrom(line, 2));
-            report->print("%" PRIu64 " - %-35s - member of old family %s\n", record.number(),
-                          record.personName().c_str(), link.c_str());
+            report->print<"%" PRIu64 " - %-35s - member of old family %s\n">(
+                record.number(), record.personName().c_str(), link.c_str());
           }
           continue;
         }

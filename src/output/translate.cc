@@ -166,7 +166,7 @@ std::string referenceNumber(std::string_view identifier, std::int64_t counter) {
 
 void translateFile(Console& console, GedFileSlot& slot, DestinationStyle& destinationStyle,
                    bool noteLinesRead) {
-  console.say("\nTranslate %s to a new TLV.GED file\n", slot.path.c_str());
+  console.say<"\nTranslate %s to a new TLV.GED file\n">(slot.path.c_str());
   if (destinationStyle == kNoStyle) destinationStyle = askDestinationStyle(console);
   RefnNumbering refn;
   if (!askRefnQuestions(console, refn)) return;
@@ -193,7 +193,7 @@ void translateFile(Console& console, GedFileSlot& slot, DestinationStyle& destin
   unfinished.created = false;
   console.say("\nOutput is in file TLV.GED\n");
   if (refn.numbering() && !refn.lastNumber.empty()) {
-    console.say("Last reference number used was - %s\n", refn.lastNumber.c_str());
+    console.say<"Last reference number used was - %s\n">(refn.lastNumber.c_str());
   }
 }
 

@@ -57,7 +57,7 @@ int enterWorkingFile(Session& session, int slotIndex) {
     const std::optional<std::uint64_t> size = found ? console.fileSize(*found) : std::nullopt;
     slot.fileSize = size.value_or(0);
     if (!found || !isReadableFile(*found) || !slot.open(*found)) {
-      console.say("Error opening file %s\n", path.c_str());
+      console.say<"Error opening file %s\n">(path.c_str());
       continue;
     }
     slot.openedPath = *found;

@@ -9,6 +9,7 @@
 
 #include "base/abort.h"
 #include "base/console.h"
+#include "base/format.h"
 #include "base/help.h"
 #include "base/output_file.h"
 #include "base/text.h"
@@ -154,8 +155,8 @@ std::uint64_t lowerMembers(Branches& run, const FamilyMembers& family, RecordNum
 // A finding of the sex-role check: it carries its own line end and is followed by an empty
 // line on the screen as in the file.
 void tellRole(Branches& run, OutputFile& errors, const std::string& finding) {
-  run.console.say("%s\n", finding.c_str());
-  errors.print("%s\n", finding.c_str());
+  run.console.say<"%s\n">(finding.c_str());
+  errors.print<"%s\n">(finding.c_str());
 }
 
 // The first pass: reads the family records, takes off the sex marks of the individuals that
@@ -531,7 +532,7 @@ void finishLaterPasses(Branches& run, const LaterPasses& later) {
 // branch; returns the count of labels listed.
 std::uint64_t listBranches(Branches& run, OutputFile& errors) {
   const char* const heading = "\nFamily branches in this file:\n";
-  run.console.say("%s", heading);
+  run.console.say<"%s">(heading);
   errors.write(heading);
   std::unordered_set<RecordNumber> seen;
   std::unordered_set<std::string> seenDigits;  // the labels that a RecordNumber cannot hold
@@ -544,7 +545,7 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
     if (rank < LabelRanks::kWide) {
       const RecordNumber shown = rank - 1 + mark;
       if (!seen.insert(shown).second) return;
-      line = strFormat("F%-5" PRIu64 "\n", shown);
+      line = strFormat<"F%-5" PRIu64 "\n">(shown);
     } else {
       // A label of digits, which stands among the others as its number when that fits.
       const std::string digits = withAdded(run.labels.digitsOf(rank), mark);
@@ -554,7 +555,7 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
       }
       line = "F" + digits + "\n";
     }
-    run.console.say("%s", line.c_str());
+    run.console.say<"%s">(line.c_str());
     errors.write(line);
     ++listed;
   });
@@ -653,7 +654,7 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
       errors.close(console);
       return 1;
     }
-    console.say("Pass %d - adjustments %" PRIu64 "\n", pass, adjustments);
+    console.say<"Pass %d - adjustments %" PRIu64 "\n">(pass, adjustments);
     if (pass == 1) {
       console.say("When adjustments reach zero the check will be complete.\n");
       later = prepareLaterPasses(run);

@@ -9,6 +9,7 @@
 
 #include "base/abort.h"
 #include "base/console.h"
+#include "base/format.h"
 #include "base/help.h"
 #include "base/output_file.h"
 #include "base/prompt.h"
@@ -149,20 +150,20 @@ std::string familyLineFinding(std::string_view line, int birth, int death, int m
   if (charAt(line, 5) == 'S') {
     if (marriage != 0 && birth != 0) {
       if (marriage < birth) {
-        finding = strFormat("Born %d after  Marriage %d", birth, marriage);
+        finding = strFormat<"Born %d after  Marriage %d">(birth, marriage);
       } else if (marriage - birth < kYoungestSpouse) {
-        finding = strFormat("Was %-2d years old at Marriage", marriage - birth);
+        finding = strFormat<"Was %-2d years old at Marriage">(marriage - birth);
       }
     }
     if (death != 0 && marriage > death) {
-      finding = strFormat("Died %d before Marriage %d", death, marriage);
+      finding = strFormat<"Died %d before Marriage %d">(death, marriage);
     }
   } else {
     if (birth != 0 && marriage > birth) {
-      finding = strFormat("Born %d before parent's Marriage %d", birth, marriage);
+      finding = strFormat<"Born %d before parent's Marriage %d">(birth, marriage);
     }
     if (death != 0 && marriage > death) {
-      finding = strFormat("Died %d before parent's Marriage %d", death, marriage);
+      finding = strFormat<"Died %d before parent's Marriage %d">(death, marriage);
     }
   }
   return finding;
@@ -195,7 +196,7 @@ void checkIndividual(Checks& run) {
   }
 
   if (death != 0 && birth > death)
-    run.tellCounted(prefix() + strFormat("Born %d Died %d", birth, death));
+    run.tellCounted(prefix() + strFormat<"Born %d Died %d">(birth, death));
 
   bool male = false;
   LowestFamily families;
@@ -226,7 +227,7 @@ void checkIndividual(Checks& run) {
 // Reads on to the first family record and keeps the marriage year of every family.
 Outcome loadMarriageYears(Checks& run) {
   GedFileSlot& slot = run.slot;
-  run.console.say("\nLoading Marriage dates from %s\n", slot.displayName.c_str());
+  run.console.say<"\nLoading Marriage dates from %s\n">(slot.displayName.c_str());
   run.marriageYears.clear();
   // The lines up to the families are passed over as they stand but the first lines of the
   // records. ESC is looked for once for each line, as reading them one by one would.
@@ -283,7 +284,7 @@ int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
                   const std::string& startClockText) {
   OutputFile errors;
   if (!errors.create(console, "tlv.err", "TLV.ERR")) return 0;
-  errors.print("%s   Error check of %s\n\n", startClockText.c_str(), slot.displayName.c_str());
+  errors.print<"%s   Error check of %s\n\n">(startClockText.c_str(), slot.displayName.c_str());
 
   std::string answer;
   askWithHelp(console, answer, HELP_DATE_FORMAT,

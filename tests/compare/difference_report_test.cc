@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/format.h"
 #include "base/output_file.h"
 #include "base/text.h"
 #include "compare/compare_files.h"
@@ -29,7 +30,8 @@ class DifferenceReportTest : public testutil::SlotsFixture {
   ChangedRange loadPair(const std::string& newer, const std::string& older, std::string_view id) {
     load(0, newer, id);
     load(1, older, id);
-    return compareLoadedPair(slot(0).record(), slot(1).record(), ignoreRefnLines, numbering.firstNewFamily);
+    return compareLoadedPair(slot(0).record(), slot(1).record(), ignoreRefnLines,
+                             numbering.firstNewFamily);
   }
 
   /// Writes the block for the range and gives what went into the report.
@@ -198,12 +200,9 @@ TEST_F(DifferenceReportTest, TextsLaidOutAsPrintfLaysThemOut) {
     const std::string occupation = "OCCU " + c.occupation;
     const std::string place = " " + c.place;  // from the seventh character of its line
     const std::string expected =
-        "\n" + strFormat("%c  %-5s %-30s %s  ", ' ', "I12", c.name.c_str(), "SEX M") +
-        "    (first 7 - last 7)\n" +
-        strFormat("%c  %-5.*s %.*s", ' ', 4, "BIRT", static_cast<int>(c.date.size()),
-                  c.date.data()) +
-        strFormat("   %.*s\n", static_cast<int>(place.size()), place.data()) +
-        strFormat("%c  %.*s\n", '*', static_cast<int>(occupation.size()), occupation.data());
+        "\n" + strFormat<"%c  %-5s %-30s %s  ">(' ', "I12", c.name, "SEX M") +
+        "    (first 7 - last 7)\n" + strFormat<"%c  %-5s %s">(' ', "BIRT", c.date) +
+        strFormat<"   %s\n">(place) + strFormat<"%c  %s\n">('*', occupation);
     EXPECT_EQ(block(range.first, range.last), expected);
   }
 }
