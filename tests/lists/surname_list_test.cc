@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

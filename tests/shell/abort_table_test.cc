@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_binary.h"
-#include "testutil/pty_program.h"
+#include "support/pty_program.h"
+#include "support/run_binary.h"
 
 namespace tolven::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "testutil/pty_program.h"
+#include "support/pty_program.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "e2e/run_binary.h"
+#include "support/run_binary.h"
 
 namespace tolven::testutil {
 

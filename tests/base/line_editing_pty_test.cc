@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "testutil/pty_program.h"
-#include "testutil/temp_dir.h"
-#include "testutil/terminal_screen.h"
+#include "support/pty_program.h"
+#include "support/temp_dir.h"
+#include "support/terminal_screen.h"
 
 namespace tolven {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "testutil/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tolven::testutil {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/run_binary.h"
+#include "support/run_binary.h"
 
 namespace tolven::e2e {
 namespace {

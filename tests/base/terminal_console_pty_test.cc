@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_binary.h"
-#include "testutil/pty_program.h"
-#include "testutil/temp_dir.h"
+#include "support/pty_program.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
 
 namespace tolven {
 namespace {

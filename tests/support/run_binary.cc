@@ -1,4 +1,4 @@
-#include "e2e/run_binary.h"
+#include "support/run_binary.h"
 
 #include <fcntl.h>
 #include <poll.h>
