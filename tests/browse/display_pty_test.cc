@@ -1,117 +1,27 @@
 // The I and F display of the real program as a person at a terminal sees it: the person asked
 // for in yellow, the others in grey, the screen cleared unless the item ends in "*"; and no
 // colour or screen sequences at all when standard output goes to a pipe.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <utmp.h>
 
-#include <chrono>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "support/run_binary.h"
 
 namespace tolven::e2e {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using testutil::Streams;
+using testutil::TerminalDriver;
 
-// The program with a pseudo-terminal as its keyboard, writing either to that terminal or to a
-// pipe.
-class DisplaySession {
- public:
-  DisplaySession(const TempDir& dir, bool outputToPipe) {
-    winsize size = {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int pipeEnds[2] = {-1, -1};
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-    if (outputToPipe && ::pipe(pipeEnds) != 0) return;
-    std::vector<std::string> env = tolvenEnvironment({"TERM=xterm"});
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string binary = TOLVEN_BINARY;
-    char* argv[] = {binary.data(), nullptr};
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(master_);
-      if (::login_tty(slave_) != 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(126);
-      if (outputToPipe) {
-        ::close(pipeEnds[0]);
-        if (::dup2(pipeEnds[1], STDOUT_FILENO) < 0 || ::dup2(pipeEnds[1], STDERR_FILENO) < 0)
-          ::_exit(126);
-      }
-      ::execve(binary.c_str(), argv, envp.data());
-      ::_exit(127);
-    }
-    ::close(slave_);
-    slave_ = -1;
-    if (outputToPipe) {
-      ::close(pipeEnds[1]);
-      output_ = pipeEnds[0];
-    } else {
-      output_ = master_;
-    }
-  }
-
-  ~DisplaySession() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (output_ >= 0 && output_ != master_) ::close(output_);
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-  }
-
-  DisplaySession(const DisplaySession&) = delete;
-  DisplaySession& operator=(const DisplaySession&) = delete;
-
-  bool started() const { return pid_ > 0 && output_ >= 0; }
-
-  void type(std::string_view bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  /// Waits for `text` after the previous match and gives what was written up to its end since
-  /// the previous match; a text that names the miss when it does not come within 5 seconds.
-  std::string upTo(std::string_view text) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    for (;;) {
-      const std::size_t at = seen_.find(text, from_);
-      if (at != std::string::npos) {
-        std::string piece = seen_.substr(from_, at + text.size() - from_);
-        from_ = at + text.size();
-        return piece;
-      }
-      if (Clock::now() >= deadline) return "(no \"" + std::string(text) + "\" in the output)";
-      pollfd p = {output_, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) {
-        char buffer[65536];
-        const ssize_t n = ::read(output_, buffer, sizeof buffer);
-        if (n <= 0) return "(the output ended before \"" + std::string(text) + "\")";
-        seen_.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-  }
-
-  const std::string& everything() const { return seen_; }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  int output_ = -1;
-  pid_t pid_ = -1;
-  std::string seen_;
-  std::size_t from_ = 0;
-};
+// Waits for `text` after the previous match and gives what was written up to its end since
+// the previous match; a text that names the miss when it does not come within 5 seconds.
+std::string upTo(TerminalDriver& session, std::string_view text) {
+  const std::size_t from = session.seen();
+  if (session.waitFor(text, 5000)) return session.since(from).substr(0, session.seen() - from);
+  if (session.outputEnded()) return "(the output ended before \"" + std::string(text) + "\")";
+  return "(no \"" + std::string(text) + "\" in the output)";
+}
 
 const std::string kFile =
     "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 FAMS @F1@\n"
@@ -126,24 +36,24 @@ const std::string kCyan = "\x1b[0;96m";
 const std::string kYellow = "\x1b[0;93m";
 const std::string kGrey = "\x1b[0m";
 
-void startSession(DisplaySession& session) {
+void startSession(TerminalDriver& session) {
   ASSERT_TRUE(session.started());
-  EXPECT_NE(session.upTo("newest .GED or ?: "), "");
+  EXPECT_NE(upTo(session, "newest .GED or ?: "), "");
   session.type("family\n");
-  EXPECT_NE(session.upTo("oldest .GED or ?: "), "");
+  EXPECT_NE(upTo(session, "oldest .GED or ?: "), "");
   session.type("\n");
-  EXPECT_NE(session.upTo("Enter command: "), "");
+  EXPECT_NE(upTo(session, "Enter command: "), "");
 }
 
 TEST(DisplayPtyTest, PersonInYellowOthersInGreyOnACleanScreen) {
   TempDir dir;
   dir.write("tolven.txt", "");
   dir.write("family.ged", kFile);
-  DisplaySession session(dir, false);
+  TerminalDriver session = startOnTerminal(dir);
   startSession(session);
 
   session.type("I2\n");
-  const std::string shown = session.upTo("Enter command: ");
+  const std::string shown = upTo(session, "Enter command: ");
   // The progress lines, then the clear screen, then the display from the top-left corner.
   const std::size_t clear = shown.find(kClear);
   ASSERT_NE(clear, std::string::npos) << shown;
@@ -165,7 +75,7 @@ TEST(DisplayPtyTest, PersonInYellowOthersInGreyOnACleanScreen) {
 
   // With "*" the screen is kept and the progress lines are left out; the colours stay.
   session.type("I2*\n");
-  const std::string kept = session.upTo("Enter command: ");
+  const std::string kept = upTo(session, "Enter command: ");
   EXPECT_EQ(kept.find(kClear), std::string::npos) << kept;
   EXPECT_EQ(kept.find("   Finding"), std::string::npos) << kept;
   EXPECT_NE(kept.find(kYellow + "H I2     Bo /Lee/"), std::string::npos) << kept;
@@ -176,16 +86,16 @@ TEST(DisplayPtyTest, NoSequencesWhenTheOutputIsNoTerminal) {
   TempDir dir;
   dir.write("tolven.txt", "");
   dir.write("family.ged", kFile);
-  DisplaySession session(dir, true);
+  TerminalDriver session = startOnTerminal(dir, {.streams = Streams::kOutputToPipe});
   startSession(session);
 
   session.type("I2\n");
-  const std::string shown = session.upTo("Enter command: ");
+  const std::string shown = upTo(session, "Enter command: ");
   EXPECT_NE(shown.find("  I2     Bo /Lee/                    I3     Cy /Lee/"), std::string::npos)
       << shown;
   EXPECT_NE(shown.find("H I2     Bo /Lee/                  W I4     Di /Ek/"), std::string::npos)
       << shown;
-  EXPECT_EQ(session.everything().find('\x1b'), std::string::npos) << session.everything();
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
   session.type("q\n");
 }
 

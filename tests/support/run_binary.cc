@@ -36,6 +36,14 @@ std::vector<std::string> tolvenEnvironment(const std::vector<std::string>& extra
   return env;
 }
 
+testutil::TerminalDriver startOnTerminal(const TempDir& dir,
+                                         const testutil::TerminalOptions& options,
+                                         const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> extra = {"TERM=xterm"};
+  extra.insert(extra.end(), extraEnv.begin(), extraEnv.end());
+  return testutil::TerminalDriver(TOLVEN_BINARY, dir.path(), tolvenEnvironment(extra), options);
+}
+
 namespace {
 
 // An unnamed file holding `text`, positioned at its start.
