@@ -94,9 +94,9 @@ using tolven::testutil::TerminalDriver;
 TerminalDriver start(const std::string& binary, const std::string& dir, bool onTerminal) {
   // Only what follows the last match is kept, and each byte of the screen is searched once: a
   // command that writes megabytes to the screen is not slowed down by its reader.
-  return TerminalDriver(binary, dir, {"TERM=xterm", "PATH=/usr/bin:/bin", "TZ=UTC"},
-                        {.streams = onTerminal ? Streams::kTerminal : Streams::kPipes,
-                         .keepAllOutput = false});
+  return TerminalDriver(
+      binary, dir, {"TERM=xterm", "PATH=/usr/bin:/bin", "TZ=UTC"},
+      {.streams = onTerminal ? Streams::kTerminal : Streams::kPipes, .keepAllOutput = false});
 }
 
 void type(TerminalDriver& program, std::string_view text) {
@@ -165,10 +165,11 @@ int main(int argc, char** argv) {
     }
   }
   if (binary.empty() || individuals < 8 || runs < 1) {
-    std::fprintf(stderr,
-                 "usage: %s [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR] "
-                 "TOLVEN_BINARY\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR] "
+        "TOLVEN_BINARY\n",
+        argv[0]);
     return 2;
   }
   binary = fs::absolute(binary).string();
