@@ -2,7 +2,8 @@
 // then runs commands of the real program twice over, once with standard input and output on
 // a pseudo-terminal (the key test is active) and once on pipes (no key test), and prints the
 // time of each command and the terminal-to-piped ratio. A benchmark, not a test: it asserts
-// nothing. Build and run it with bench/pty_ratio.sh.
+// nothing. Build and run it with bench/pty_ratio.sh. The program is driven by the terminal
+// driver of the tests (tests/support/terminal_driver.h).
 //
 //   pty_ratio [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR]
 //             TOLVEN_BINARY
@@ -10,17 +11,10 @@
 // --commands picks the commands measured, by their letters (every one of them unless told).
 // --keep DIR writes the pair into DIR and leaves it there; --use DIR measures DIR/new.ged and
 // DIR/old.ged as they are (a pair of bench/generate_pair, say) instead of generating one.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/terminal_driver.h"
 
 namespace {
 
@@ -92,120 +88,28 @@ void writeFile(const std::string& path, long individuals, bool newer) {
 // ---------------------------------------------------------------------------------------------
 // One run of the program: on a pseudo-terminal or on pipes.
 
-class Session {
- public:
-  Session(const std::string& binary, const std::string& dir, bool onTerminal) {
-    int childIn = -1;
-    int childOut = -1;
-    if (onTerminal) {
-      winsize size = {};
-      size.ws_row = 25;
-      size.ws_col = 80;
-      int slave = -1;
-      if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
-        throw std::runtime_error("openpty");
-      childIn = childOut = slave;
-      in_ = out_ = master_;
-    } else {
-      int toChild[2];
-      int fromChild[2];
-      if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe");
-      childIn = toChild[0];
-      childOut = fromChild[1];
-      in_ = toChild[1];
-      out_ = fromChild[0];
-    }
-    std::string argv0 = binary;
-    char* argv[] = {argv0.data(), nullptr};
-    std::string term = "TERM=xterm";
-    std::string path = "PATH=/usr/bin:/bin";
-    std::string tz = "TZ=UTC";
-    char* envp[] = {term.data(), path.data(), tz.data(), nullptr};
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork");
-    if (pid_ == 0) {
-      if (::chdir(dir.c_str()) != 0) ::_exit(126);
-      if (onTerminal) {
-        ::close(master_);
-        if (::login_tty(childIn) != 0) ::_exit(126);
-      } else {
-        ::dup2(childIn, STDIN_FILENO);
-        ::dup2(childOut, STDOUT_FILENO);
-        ::dup2(childOut, STDERR_FILENO);
-        ::close(in_);
-        ::close(out_);
-      }
-      ::execve(argv0.c_str(), argv, envp);
-      ::_exit(127);
-    }
-    ::close(childIn);
-    if (childOut != childIn) ::close(childOut);
-  }
+using tolven::testutil::Streams;
+using tolven::testutil::TerminalDriver;
 
-  ~Session() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(in_);
-    if (out_ != in_) ::close(out_);
-  }
+TerminalDriver start(const std::string& binary, const std::string& dir, bool onTerminal) {
+  // Only what follows the last match is kept, and each byte of the screen is searched once: a
+  // command that writes megabytes to the screen is not slowed down by its reader.
+  return TerminalDriver(
+      binary, dir, {"TERM=xterm", "PATH=/usr/bin:/bin", "TZ=UTC"},
+      {.streams = onTerminal ? Streams::kTerminal : Streams::kPipes, .keepAllOutput = false});
+}
 
-  void type(std::string_view text) {
-    if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      throw std::runtime_error("cannot type");
-    }
-  }
+void type(TerminalDriver& program, std::string_view text) {
+  if (!program.type(text)) throw std::runtime_error("cannot type");
+}
 
-  // Reads output until `text` appears after the previous match. Each byte is searched once:
-  // a command that writes megabytes to the screen is not slowed down by its reader.
-  void waitFor(std::string_view text, int seconds = 600) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    std::size_t from = seen_;
-    for (;;) {
-      const std::size_t at = output_.find(text, from);
-      if (at != std::string::npos) {
-        seen_ = at + text.size();
-        return;
-      }
-      // The text may begin in the last bytes read; everything before them is done with.
-      from = std::max(seen_, output_.size() > text.size() ? output_.size() - text.size() : 0);
-      if (from > (1u << 20)) {
-        output_.erase(0, from);
-        from = 0;
-        seen_ = 0;
-      }
-      if (Clock::now() > deadline) throw std::runtime_error("timed out waiting for output");
-      pollfd p = {out_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(out_, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("the program ended: " + output_.substr(seen_));
-      output_.append(buffer, static_cast<std::size_t>(n));
-      // Keep the buffer small: only what follows the last match matters.
-      if (seen_ > (1u << 20)) {
-        output_.erase(0, seen_);
-        seen_ = 0;
-      }
-    }
-  }
-
-  void finish() {
-    type("q\n");
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  pid_t pid_ = -1;
-  std::string output_;
-  std::size_t seen_ = 0;
-};
+// Reads output until `text` appears after the previous match.
+void waitFor(TerminalDriver& program, std::string_view text) {
+  if (program.waitFor(text, 600 * 1000)) return;
+  if (program.outputEnded())
+    throw std::runtime_error("the program ended: " + program.since(program.seen()));
+  throw std::runtime_error("timed out waiting for output");
+}
 
 struct Command {
   const char* name;
@@ -217,18 +121,20 @@ double timeCommand(const std::string& binary, const std::string& dir, const Comm
                    bool onTerminal, int runs) {
   double best = 1e9;
   for (int run = 0; run < runs; ++run) {
-    Session session(binary, dir, onTerminal);
-    session.waitFor("newest .GED or ?: ");
-    session.type("new.ged\n");
-    session.waitFor("oldest .GED or ?: ");
-    session.type("old.ged\n");
-    session.waitFor("Enter command: ");
-    const auto start = Clock::now();
-    session.type(command.typed);
-    session.waitFor("Enter command: ");
-    const std::chrono::duration<double> took = Clock::now() - start;
+    TerminalDriver program = start(binary, dir, onTerminal);
+    if (!program.started()) throw std::runtime_error("cannot start " + binary);
+    waitFor(program, "newest .GED or ?: ");
+    type(program, "new.ged\n");
+    waitFor(program, "oldest .GED or ?: ");
+    type(program, "old.ged\n");
+    waitFor(program, "Enter command: ");
+    const auto begin = Clock::now();
+    type(program, command.typed);
+    waitFor(program, "Enter command: ");
+    const std::chrono::duration<double> took = Clock::now() - begin;
     best = std::min(best, took.count());
-    session.finish();
+    type(program, "q\n");
+    program.waitForExit(600 * 1000);
   }
   return best;
 }
@@ -259,10 +165,11 @@ int main(int argc, char** argv) {
     }
   }
   if (binary.empty() || individuals < 8 || runs < 1) {
-    std::fprintf(stderr,
-                 "usage: %s [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR] "
-                 "TOLVEN_BINARY\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR] "
+        "TOLVEN_BINARY\n",
+        argv[0]);
     return 2;
   }
   binary = fs::absolute(binary).string();

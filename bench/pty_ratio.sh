@@ -25,7 +25,13 @@ done
 [ -x "$binary" ] || { echo "no program at $binary: run make first" >&2; exit 2; }
 driver="$root/build/pty_ratio"
 mkdir -p "$root/build"
-if [ ! -x "$driver" ] || [ "$root/bench/pty_ratio.cc" -nt "$driver" ]; then
-  g++ -std=c++20 -O2 -Wall -Wextra -o "$driver" "$root/bench/pty_ratio.cc" -lutil
+sources=("$root/bench/pty_ratio.cc" "$root/tests/support/terminal_driver.cc")
+stale=0
+if [ ! -x "$driver" ]; then stale=1; fi
+for source in "${sources[@]}" "$root/tests/support/terminal_driver.h"; do
+  if [ "$source" -nt "$driver" ]; then stale=1; fi
+done
+if [ "$stale" = 1 ]; then
+  g++ -std=c++20 -O2 -Wall -Wextra -I "$root/tests" -o "$driver" "${sources[@]}" -lutil
 fi
 exec "$driver" "${args[@]}" "$binary"

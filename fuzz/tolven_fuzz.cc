@@ -35,8 +35,8 @@
 #include "engine/loader.h"
 #include "engine/slot.h"
 #include "shell/shell.h"
-#include "testutil/command_scripts.h"
-#include "testutil/scripted_console.h"
+#include "support/command_scripts.h"
+#include "support/scripted_console.h"
 
 namespace {
 

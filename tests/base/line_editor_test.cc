@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "testutil/terminal_screen.h"
+#include "support/terminal_screen.h"
 
 namespace tolven {
 namespace {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testutil/scripted_console.h"
-#include "testutil/temp_dir.h"
+#include "support/scripted_console.h"
+#include "support/temp_dir.h"
 
 namespace tolven {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/search.h"
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/text.h"
 #include "compare/compare_files.h"
 #include "engine/loader.h"
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/loader.h"
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/console.h"
 #include "compare/compare_by_reference.h"
 #include "compare/compare_files.h"
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_binary.h"
+#include "support/run_binary.h"
 
 namespace tolven::e2e {
 namespace {

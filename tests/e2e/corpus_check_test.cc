@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/run_binary.h"
+#include "support/run_binary.h"
 
 namespace tolven::e2e {
 namespace {

@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/run_binary.h"
-#include "testutil/command_scripts.h"
+#include "support/command_scripts.h"
+#include "support/run_binary.h"
 
 namespace tolven::e2e {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/run_binary.h"
-#include "e2e/screens.h"
-#include "e2e/two_files.h"
+#include "support/run_binary.h"
+#include "support/screens.h"
+#include "support/two_files.h"
 
 namespace tolven::e2e {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/run_binary.h"
-#include "e2e/two_files.h"
+#include "support/run_binary.h"
+#include "support/two_files.h"
 
 namespace tolven::e2e {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_binary.h"
-#include "e2e/screens.h"
+#include "support/run_binary.h"
+#include "support/screens.h"
 
 namespace tolven::e2e {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_binary.h"
+#include "support/run_binary.h"
 
 namespace tolven::e2e {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "engine/line_source.h"
 #include "engine/loader.h"
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "testutil/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace tolven {
 namespace {

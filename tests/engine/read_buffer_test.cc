@@ -15,8 +15,8 @@
 #include "engine/line_source.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
-#include "testutil/scripted_console.h"
-#include "testutil/temp_dir.h"
+#include "support/scripted_console.h"
+#include "support/temp_dir.h"
 
 namespace tolven {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/fields.h"
 #include "engine/loader.h"
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "base/output_file.h"
 #include "engine/loader.h"
-#include "testutil/slots_fixture.h"
+#include "support/slots_fixture.h"
 
 namespace tolven {
 namespace {

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_binary.h"
-#include "testutil/pty_program.h"
+#include "support/run_binary.h"
 
 namespace tolven::e2e {
 namespace {
 
-using testutil::PtyProgram;
+using testutil::TerminalDriver;
 
 struct AbortRow {
   const char* name;
@@ -143,7 +142,7 @@ const std::string& largeFile() {
 
 // The program started on the pair big.ged and copy.ged (the same records) in `dir`, at its
 // first command prompt.
-void startOnPair(PtyProgram& program) {
+void startOnPair(TerminalDriver& program) {
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.waitFor("1. Enter path to the newest .GED or ?: "));
   program.type("big\n");
@@ -164,7 +163,7 @@ void stopEveryWalk(const std::string& key) {
     SCOPED_TRACE(row.name);
     TempDir dir;
     writePair(dir);
-    PtyProgram program(dir);
+    TerminalDriver program = startOnTerminal(dir, kShellJob);
     const termios& before = program.initialSettings();
     startOnPair(program);
 
@@ -205,7 +204,7 @@ TEST(AbortTableTest, OutputThatIsAnInputIsRefused) {
       TempDir dir;
       writePair(dir);
       ASSERT_EQ(::symlink("copy.ged", dir.pathOf(output).c_str()), 0);
-      PtyProgram program(dir);
+      TerminalDriver program = startOnTerminal(dir, kShellJob);
       startOnPair(program);
       const std::size_t from = program.seen();
       program.type(row.command);

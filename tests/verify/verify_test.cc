@@ -11,8 +11,8 @@
 #include "base/console.h"
 #include "engine/fields.h"
 #include "engine/slot.h"
-#include "testutil/scripted_console.h"
-#include "testutil/temp_dir.h"
+#include "support/scripted_console.h"
+#include "support/temp_dir.h"
 
 namespace tolven {
 namespace {

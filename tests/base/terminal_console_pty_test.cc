@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_binary.h"
-#include "testutil/pty_program.h"
-#include "testutil/temp_dir.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
 
 namespace tolven {
 namespace {
 
-using testutil::PtyProgram;
+using e2e::kShellJob;
+using e2e::startOnTerminal;
 using testutil::TempDir;
+using testutil::TerminalDriver;
 
 // A file whose walk takes a good while: many individuals and their families, none holding the
 // text searched for. Written once and linked into each test's directory as big.ged and
@@ -46,7 +47,7 @@ void linkLargePair(const TempDir& dir) {
 }
 
 // Both paths answered; true at the first command prompt.
-bool openPair(PtyProgram& program, const std::string& file1, const std::string& file2) {
+bool openPair(TerminalDriver& program, const std::string& file1, const std::string& file2) {
   return program.waitFor("1. Enter path to the newest .GED or ?: ") &&
          (program.type(file1 + "\n"), program.waitFor("2. Enter path to the oldest .GED or ?: ")) &&
          (program.type(file2 + "\n"), program.waitFor("Enter command: "));
@@ -78,7 +79,7 @@ TEST(TerminalTest, EndingSignalsLeaveTheTerminalAsItWas) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     linkLargePair(dir);
-    PtyProgram program(dir);
+    TerminalDriver program = startOnTerminal(dir, kShellJob);
     ASSERT_TRUE(program.started());
     const termios before = program.initialSettings();
     ASSERT_TRUE(openPair(program, "big", "copy"));
@@ -99,7 +100,8 @@ TEST(TerminalTest, EndingSignalsLeaveTheTerminalAsItWas) {
 TEST(TerminalTest, SignalsIgnoredAtStartStayIgnoredAndSigpipeIsIgnored) {
   TempDir dir;
   linkLargePair(dir);
-  PtyProgram program(dir, {SIGUSR1, SIGTERM});
+  TerminalDriver program =
+      startOnTerminal(dir, {.jobControl = true, .ignoredSignals = {SIGUSR1, SIGTERM}});
   ASSERT_TRUE(program.started());
   const termios before = program.initialSettings();
   ASSERT_TRUE(openPair(program, "big", "copy"));
@@ -116,7 +118,7 @@ TEST(TerminalTest, SignalsIgnoredAtStartStayIgnoredAndSigpipeIsIgnored) {
 TEST(TerminalTest, CtrlZRestoresTheTerminalAndEscStillStopsTheCommandAfterFg) {
   TempDir dir;
   linkLargePair(dir);
-  PtyProgram program(dir);
+  TerminalDriver program = startOnTerminal(dir, kShellJob);
   ASSERT_TRUE(program.started());
   const termios before = program.initialSettings();
   ASSERT_TRUE(openPair(program, "big", "copy"));
@@ -146,7 +148,7 @@ TEST(TerminalTest, CtrlZRestoresTheTerminalAndEscStillStopsTheCommandAfterFg) {
 TEST(TerminalTest, CtrlCStopsACommandAsEscDoes) {
   TempDir dir;
   linkLargePair(dir);
-  PtyProgram program(dir);
+  TerminalDriver program = startOnTerminal(dir, kShellJob);
   ASSERT_TRUE(program.started());
   const termios before = program.initialSettings();
   ASSERT_TRUE(openPair(program, "big", "copy"));
@@ -179,7 +181,7 @@ TEST(TerminalTest, ControlBytesFromTheFilesAreShownInCaretForm) {
   dir.write("old.ged",
             "0 HEAD\n0 @I1@ INDI\n1 NAME Eve /Tricks/\n0 @F1@ FAM\n1 WIFE @I1@\n0 TRLR\n");
 
-  PtyProgram program(dir);
+  TerminalDriver program = startOnTerminal(dir, kShellJob);
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(openPair(program, "new", "old"));
   const std::size_t from = program.seen();

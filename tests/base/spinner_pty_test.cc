@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "testutil/pty_program.h"
-#include "testutil/temp_dir.h"
-#include "testutil/terminal_screen.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#include "support/terminal_screen.h"
 
 namespace tolven {
 namespace {
 
-using testutil::PtyProgram;
+using e2e::kShellJob;
+using e2e::startOnTerminal;
 using testutil::TempDir;
+using testutil::TerminalDriver;
 using testutil::TerminalScreen;
 
 const char kFamily[] =
@@ -27,7 +29,7 @@ TEST(SpinnerPtyTest, NoFrameIsLeftOnTheScreenAfterACommand) {
   TempDir dir;
   dir.write("tolven.txt", "manual\n");
   dir.write("family.ged", kFamily);
-  PtyProgram program(dir);
+  TerminalDriver program = startOnTerminal(dir, kShellJob);
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.waitFor("1. Enter path to the newest .GED or ?: "));
   program.type("family\n");

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "base/program_exit.h"
+#include "compare/new_numbering.h"
 #include "engine/fields.h"
 #include "engine/loader.h"
-#include "compare/new_numbering.h"
 #include "engine/slot.h"
 #include "output/styled_writer.h"
-#include "testutil/scripted_console.h"
-#include "testutil/temp_dir.h"
+#include "support/scripted_console.h"
+#include "support/temp_dir.h"
 
 namespace tolven::testutil {
 

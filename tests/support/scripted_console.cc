@@ -1,4 +1,4 @@
-#include "testutil/scripted_console.h"
+#include "support/scripted_console.h"
 
 #include <sys/stat.h>
 

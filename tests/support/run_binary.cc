@@ -1,4 +1,4 @@
-#include "e2e/run_binary.h"
+#include "support/run_binary.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +35,14 @@ std::vector<std::string> tolvenEnvironment(const std::vector<std::string>& extra
     env.push_back(entry);
   }
   return env;
+}
+
+testutil::TerminalDriver startOnTerminal(const TempDir& dir,
+                                         const testutil::TerminalOptions& options,
+                                         const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> extra = {"TERM=xterm"};
+  extra.insert(extra.end(), extraEnv.begin(), extraEnv.end());
+  return testutil::TerminalDriver(TOLVEN_BINARY, dir.path(), tolvenEnvironment(extra), options);
 }
 
 namespace {

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "testutil/temp_dir.h"
+#include "support/temp_dir.h"
+#include "support/terminal_driver.h"
 
 namespace tolven::e2e {
 
@@ -27,6 +28,15 @@ struct RunResult {
 /// options of the test's own environment; `extra` entries "NAME=value" are added and replace
 /// those of the same name.
 std::vector<std::string> tolvenEnvironment(const std::vector<std::string>& extra = {});
+
+/// The program as a job-control shell runs it (Ctrl-Z stops it).
+inline const testutil::TerminalOptions kShellJob = {.jobControl = true};
+
+/// TOLVEN_BINARY started in `dir` on a terminal driver, with TERM=xterm and the entries of
+/// `extraEnv` in tolvenEnvironment.
+testutil::TerminalDriver startOnTerminal(const TempDir& dir,
+                                         const testutil::TerminalOptions& options = {},
+                                         const std::vector<std::string>& extraEnv = {});
 
 /// Runs TOLVEN_BINARY with `dir` as its current directory and `stdinText` as its standard
 /// input (a file, so that input never blocks), in tolvenEnvironment(extraEnv). The manual

@@ -1,4 +1,4 @@
-#include "testutil/terminal_screen.h"
+#include "support/terminal_screen.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -11,15 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "testutil/pty_program.h"
-#include "testutil/temp_dir.h"
-#include "testutil/terminal_screen.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+#include "support/terminal_screen.h"
 
 namespace tolven {
 namespace {
 
-using testutil::PtyProgram;
+using e2e::kShellJob;
+using e2e::startOnTerminal;
 using testutil::TempDir;
+using testutil::TerminalDriver;
 using testutil::TerminalScreen;
 
 const char kFamily[] = "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
@@ -44,23 +46,23 @@ struct Scratch {
 
 // The prompt is on the screen and the line editor reads the answer, so that what is typed
 // now is drawn by the editor alone.
-bool atPrompt(PtyProgram& program, std::string_view prompt) {
+bool atPrompt(TerminalDriver& program, std::string_view prompt) {
   return program.waitFor(prompt) && program.waitForEditing();
 }
 
 // Both paths answered with `family` (the second the same file); true at the command prompt.
-bool openFamily(PtyProgram& program) {
+bool openFamily(TerminalDriver& program) {
   return atPrompt(program, kPath1) && (program.type("family\r"), atPrompt(program, kPath2)) &&
          (program.type("\r"), atPrompt(program, kCommand));
 }
 
 // Runs one search typed with `keys` (Enter added) and waits for its answer and the next prompt.
-bool search(PtyProgram& program, const std::string& keys, const std::string& target) {
+bool search(TerminalDriver& program, const std::string& keys, const std::string& target) {
   program.type(keys + "\r");
   return program.waitFor(target + " - not found\r\n") && atPrompt(program, kCommand);
 }
 
-TerminalScreen screenOf(const PtyProgram& program) {
+TerminalScreen screenOf(const TerminalDriver& program) {
   TerminalScreen screen;
   screen.feed(program.output());
   return screen;
@@ -75,7 +77,7 @@ std::vector<std::string> rowsFrom(const TerminalScreen& screen, const std::strin
 
 TEST(LineEditingPtyTest, UpRecallsTheCommandAndEnterRunsItAgain) {
   Scratch scratch;
-  PtyProgram program(scratch.dir, {}, scratch.env());
+  TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, scratch.env());
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(openFamily(program)) << program.output();
   // Up before any command brings nothing back: the paths typed are answers of another kind.
@@ -123,7 +125,7 @@ TEST(LineEditingPtyTest, EditingKeysChangeTheLineInPlace) {
       {"an unknown key", "Sgh\x1b[15~i", "ghi"},
   };
   Scratch scratch;
-  PtyProgram program(scratch.dir, {}, scratch.env());
+  TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, scratch.env());
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(openFamily(program)) << program.output();
   for (const Case& c : cases) {
@@ -155,7 +157,7 @@ TEST(LineEditingPtyTest, TabCompletesPathsAndASecondTabListsTheChoices) {
   scratch.dir.write("old1.ged", kFamily);
   scratch.dir.write("old2.ged", kFamily);
   scratch.dir.write("older/x.ged", kFamily);
-  PtyProgram program(scratch.dir, {}, scratch.env());
+  TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, scratch.env());
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(atPrompt(program, kPath1));
   // One match (a text file is not offered), completed in the case of its name.
@@ -184,7 +186,7 @@ TEST(LineEditingPtyTest, TabCompletesPathsAndASecondTabListsTheChoices) {
 TEST(LineEditingPtyTest, TabCompletesInTheHomeDirectory) {
   Scratch scratch;
   scratch.state.write("home/Family-at-home.ged", kFamily);
-  PtyProgram program(scratch.dir, {}, scratch.env());
+  TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, scratch.env());
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(atPrompt(program, kPath1));
   program.type("~/fa\t\r");
@@ -201,7 +203,7 @@ TEST(LineEditingPtyTest, TabCompletesInTheHomeDirectory) {
 
 TEST(LineEditingPtyTest, AnswersLongerThanThePromptAllowsAreCutAsBefore) {
   Scratch scratch;
-  PtyProgram program(scratch.dir, {}, scratch.env());
+  TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, scratch.env());
   ASSERT_TRUE(program.started());
   // A path wraps on the screen as the terminal's own echo wraps it; a path is kept up to
   // 4095 characters.
@@ -247,7 +249,7 @@ TEST(LineEditingPtyTest, CommandLinesAreKeptFromOneRunToTheNext) {
   Scratch scratch;
   const std::string history = "tolven/history";
   {
-    PtyProgram program(scratch.dir, {}, scratch.env());
+    TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, scratch.env());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(openFamily(program)) << program.output();
     ASSERT_TRUE(search(program, "Sfirst", "first"));
@@ -258,7 +260,7 @@ TEST(LineEditingPtyTest, CommandLinesAreKeptFromOneRunToTheNext) {
   // The command lines only: neither the paths nor the answers of other prompts.
   EXPECT_EQ(scratch.state.read(history), "Sfirst\nSsecond\nq\n");
   {
-    PtyProgram program(scratch.dir, {}, scratch.env());
+    TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, scratch.env());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(openFamily(program)) << program.output();
     ASSERT_TRUE(search(program, "\x1b[A\x1b[A\x1b[A", "first")) << program.output();
@@ -272,7 +274,7 @@ TEST(LineEditingPtyTest, CommandLinesAreKeptFromOneRunToTheNext) {
   off.state.write(history, "Searlier\n");
   std::vector<std::string> env = off.env();
   env.push_back("TOLVEN_HISTORY=off");
-  PtyProgram program(off.dir, {}, env);
+  TerminalDriver program = startOnTerminal(off.dir, kShellJob, env);
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(openFamily(program)) << program.output();
   ASSERT_TRUE(search(program, "\x1b[ASnew", "new")) << program.output();
@@ -285,7 +287,7 @@ TEST(LineEditingPtyTest, CtrlDOnAnEmptyLineEndsTheProgram) {
   for (const char* prompt : {kPath1, kCommand}) {
     SCOPED_TRACE(prompt);
     Scratch scratch;
-    PtyProgram program(scratch.dir, {}, scratch.env());
+    TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, scratch.env());
     ASSERT_TRUE(program.started());
     const termios before = program.initialSettings();
     if (prompt == kCommand) {
@@ -301,7 +303,7 @@ TEST(LineEditingPtyTest, CtrlDOnAnEmptyLineEndsTheProgram) {
 
 TEST(LineEditingPtyTest, CtrlZAtAPromptKeepsTheAnswerForFg) {
   Scratch scratch;
-  PtyProgram program(scratch.dir, {}, scratch.env());
+  TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, scratch.env());
   ASSERT_TRUE(program.started());
   const termios before = program.initialSettings();
   ASSERT_TRUE(openFamily(program)) << program.output();
@@ -328,7 +330,7 @@ TEST(LineEditingPtyTest, ADumbTerminalReadsLinesItself) {
   Scratch scratch;
   std::vector<std::string> env = scratch.env();
   env.push_back("TERM=dumb");
-  PtyProgram program(scratch.dir, {}, env);
+  TerminalDriver program = startOnTerminal(scratch.dir, kShellJob, env);
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.waitFor(kPath1));
   program.type("family\r\r\x1b[A\r");
