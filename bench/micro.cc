@@ -142,7 +142,8 @@ void BM_LoadAndCompareAll(benchmark::State& state) {
       const bool endA = tolven::loadRecord(console, a.slot, true);
       const bool endB = tolven::loadRecord(console, b.slot, true);
       if (endA || endB) break;
-      benchmark::DoNotOptimize(tolven::compareLoadedPair(a.slot.record(), b.slot.record(), false, UINT64_MAX));
+      benchmark::DoNotOptimize(
+          tolven::compareLoadedPair(a.slot.record(), b.slot.record(), false, UINT64_MAX));
     }
   }
   state.SetBytesProcessed(
@@ -163,8 +164,8 @@ void BM_CompareLoadedPair(benchmark::State& state) {
   if (state.range(0) == 1) tolven::loadRecord(console, b.slot, true);
   const bool ignoreRefn = state.range(1) != 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tolven::compareLoadedPair(a.slot.record(), b.slot.record(), ignoreRefn,
-                                                        UINT64_MAX));
+    benchmark::DoNotOptimize(
+        tolven::compareLoadedPair(a.slot.record(), b.slot.record(), ignoreRefn, UINT64_MAX));
   }
   state.counters["lines"] = static_cast<double>(a.slot.record().lineCount());
 }

@@ -259,10 +259,11 @@ int main(int argc, char** argv) {
     }
   }
   if (binary.empty() || individuals < 8 || runs < 1) {
-    std::fprintf(stderr,
-                 "usage: %s [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR] "
-                 "TOLVEN_BINARY\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s [--individuals N] [--runs R] [--keep DIR | --use DIR] [--commands CNSVLTR] "
+        "TOLVEN_BINARY\n",
+        argv[0]);
     return 2;
   }
   binary = fs::absolute(binary).string();

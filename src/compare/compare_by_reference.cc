@@ -44,7 +44,8 @@ struct Run {
   bool load(GedFileSlot& slot) { return loadRecord(console, slot, noteLinesRead); }
   // The head of a finding about file 2's record, made only for a finding.
   std::string label() const {
-    return strFormat("%-5s - %-35s - ", file2.record().id().c_str(), file2.record().personName().c_str());
+    return strFormat("%-5s - %-35s - ", file2.record().id().c_str(),
+                     file2.record().personName().c_str());
   }
 };
 
@@ -206,8 +207,9 @@ void comparePair(Run& run) {
       continue;
     }
     run.tell(strFormat("%s - %-5s Line %3d   %s   !=   %-5s %s\n", file2.record().refn().c_str(),
-                       file1.record().id().c_str(), static_cast<int>(k + 1), file1.displayName.c_str(),
-                       file2.record().id().c_str(), file2.displayName.c_str()));
+                       file1.record().id().c_str(), static_cast<int>(k + 1),
+                       file1.displayName.c_str(), file2.record().id().c_str(),
+                       file2.displayName.c_str()));
     ++run.counts.misCompares;
     return;
   }

@@ -126,8 +126,7 @@ bool RecordLoader::takeRun(std::size_t& i) {
     Record::LineRef* out = record_.refs_.data() + i + 1;
     std::size_t room = kMax - 1 - i;
     const std::size_t taken = stream_.takeWhile([&](std::span<char> raw, std::uint64_t at) {
-      if (room == 0 || at > holdLimit || refnAt < at + raw.size() ||
-          !GedFileSlot::plainLine(raw)) {
+      if (room == 0 || at > holdLimit || refnAt < at + raw.size() || !GedFileSlot::plainLine(raw)) {
         return false;
       }
       const std::string_view line(raw.data(), raw.size());

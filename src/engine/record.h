@@ -37,7 +37,7 @@ enum class RecordKind : std::uint8_t {
 /// the letter after the "@" tells it, "I" an individual and "F" a family, as in "0 @I12@ INDI".
 inline RecordKind headLineKind(std::string_view line) {
   if (line.size() < 4 || line[2] != '@') return RecordKind::kOther;
-  return line[3] == 'I' ? RecordKind::kIndividual
+  return line[3] == 'I'   ? RecordKind::kIndividual
          : line[3] == 'F' ? RecordKind::kFamily
                           : RecordKind::kOther;
 }

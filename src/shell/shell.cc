@@ -33,8 +33,8 @@ void unknownCommand(Session& session) {
 }
 
 void runCompare(Session& s) {
-  compareTwoFiles(s.console, s.slot(0), s.slot(1), s.compare, s.destinationStyle,
-                  s.startClockText, s.noteLinesRead, charAt(s.commandText, 0));
+  compareTwoFiles(s.console, s.slot(0), s.slot(1), s.compare, s.destinationStyle, s.startClockText,
+                  s.noteLinesRead, charAt(s.commandText, 0));
 }
 
 void runCompareByReference(Session& s) {

@@ -29,7 +29,8 @@ class DifferenceReportTest : public testutil::SlotsFixture {
   ChangedRange loadPair(const std::string& newer, const std::string& older, std::string_view id) {
     load(0, newer, id);
     load(1, older, id);
-    return compareLoadedPair(slot(0).record(), slot(1).record(), ignoreRefnLines, numbering.firstNewFamily);
+    return compareLoadedPair(slot(0).record(), slot(1).record(), ignoreRefnLines,
+                             numbering.firstNewFamily);
   }
 
   /// Writes the block for the range and gives what went into the report.

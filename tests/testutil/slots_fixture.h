@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/program_exit.h"
+#include "compare/new_numbering.h"
 #include "engine/fields.h"
 #include "engine/loader.h"
-#include "compare/new_numbering.h"
 #include "engine/slot.h"
 #include "output/styled_writer.h"
 #include "testutil/scripted_console.h"

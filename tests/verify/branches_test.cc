@@ -192,7 +192,7 @@ TEST(BranchPassesTest, MatchThePlainPassesOnGeneratedTrees) {
     bool deep;
   };
   const Case cases[] = {
-      {1, 5, 3, false},       {2, 30, 10, false}, {3, 200, 60, false}, {4, 200, 150, false},
+      {1, 5, 3, false},       {2, 30, 10, false}, {3, 200, 60, false},  {4, 200, 150, false},
       {5, 3000, 1200, false}, {6, 40, 20, true},  {7, 2000, 300, true}, {8, 8000, 1500, true},
   };
   for (const Case& c : cases) {
