@@ -1,7 +1,8 @@
 # Thin wrapper around CMake. `make` builds build/tolven, `make test` builds and runs every
 # test (plain and under AddressSanitizer/UndefinedBehaviorSanitizer), `make run` starts the
 # program on the bundled examples, `make fuzz FUZZ_SECONDS=N` fuzzes it for N seconds,
-# `make bench` measures every command on generated files (bench/README.md).
+# `make bench` measures every command on generated files (bench/README.md), `make format`
+# lays out the C++ files as .clang-format says and `make format-check` fails where one is not.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
@@ -34,7 +35,7 @@ BENCH_BUILD := build-bench
 BENCH_WORK := $(BENCH_BUILD)/work
 MICRO_PAIR := $(if $(filter 10M,$(BENCH_SIZES)),$(BENCH_WORK)/pairs/10M,$(BENCH_WORK)/pairs/$(firstword $(BENCH_SIZES)))
 
-.PHONY: all deps configure tolven build build-asan test run fuzz format clean bench
+.PHONY: all deps configure tolven build build-asan test run fuzz format format-check clean bench
 
 all: tolven
 
@@ -72,7 +73,12 @@ run: tolven
 	cd examples && ../build/tolven
 
 format:
+	@scripts/install-deps.sh format
 	clang-format -i $$(git ls-files '*.cc' '*.h')
+
+format-check:
+	@scripts/install-deps.sh format
+	clang-format --dry-run --Werror $$(git ls-files '*.cc' '*.h')
 
 # The program is built as `make` builds it; the measurements run one at a time.
 bench:

@@ -5,6 +5,7 @@
 #                                  which `make fuzz` needs.
 #   scripts/install-deps.sh bench  also Google Benchmark (libbenchmark-dev), for the
 #                                  microbenchmarks of `make bench`.
+#   scripts/install-deps.sh format also clang-format, which `make format-check` needs.
 set -euo pipefail
 missing=()
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
@@ -24,6 +25,9 @@ fi
 if [ "${1:-}" = bench ] && [ ! -e /usr/include/benchmark/benchmark.h ] &&
   [ ! -e /usr/local/include/benchmark/benchmark.h ]; then
   missing+=(libbenchmark-dev)
+fi
+if [ "${1:-}" = format ] && ! command -v clang-format >/dev/null 2>&1; then
+  missing+=(clang-format)
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <memory_resource>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/abort.h"
@@ -55,9 +56,11 @@ struct Run {
 // individual record begins. Built in one pass over file 1's individuals; the search for a
 // reference number then costs a look-up instead of a walk through the file.
 //
-// Its memory: 24 bytes for each individual (its place, the number of its text and its
-// position in the list of its text) and, for each distinct text, the text and 16 bytes. The
-// texts are numbered in the order met and found through a hash table.
+// Its memory: about 36 bytes for each individual (its place, where its text begins, its
+// position in the list of its text, a bucket of the hash table and, while the lists are
+// made, the number of its text) and the text itself, and for each distinct text 48 bytes
+// (its entry in the table, and where its list begins and, while the lists are made, how long
+// it is).
 class ReferenceIndex {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -69,49 +72,55 @@ class ReferenceIndex {
   /// never used, and the lists need not move as they grow.
   void reserve(std::size_t count) {
     places.reserve(count);
-    textOf_.reserve(count);
+    textStart_.reserve(count + 1);
   }
 
-  /// Adds the next individual, at `place`, with its reference number (empty for none).
-  void add(const RecordPlace& place, std::string_view refn) {
-    std::uint32_t text = kNone;
-    if (!refn.empty()) {
-      text = find(refn);
-      if (text == kNone) text = addText(refn);
-      ++count_[text];
-    }
-    textOf_.push_back(text);
+  /// Adds the next individual, at `place`, with its reference number (empty for none); false
+  /// when the index's 32-bit numbers cannot count it.
+  bool add(const RecordPlace& place, std::string_view refn) {
+    if (places.size() >= kNone / 2 || texts_.size() + refn.size() >= kNone) return false;
+    if (textStart_.empty()) textStart_.push_back(0);
+    texts_ += refn;
+    textStart_.push_back(static_cast<std::uint32_t>(texts_.size()));
     places.push_back(place);
+    return true;
   }
 
-  /// Lists each text's individuals, once all are added.
+  /// Numbers the distinct texts and lists each one's individuals, once all are added. The
+  /// table is filled only now, when the texts it points into no longer move and the number
+  /// of individuals is known: it is sized once.
   void finish() {
     individuals = places.size();
-    first_.assign(count_.size() + 1, 0);
-    for (std::size_t t = 0; t < count_.size(); ++t) first_[t + 1] = first_[t] + count_[t];
-    positions_.assign(first_.back(), 0);
-    std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
-    for (std::size_t k = 0; k < textOf_.size(); ++k) {
-      if (textOf_[k] != kNone) positions_[next[textOf_[k]]++] = static_cast<std::uint32_t>(k);
+    numbers_.reserve(individuals);
+    std::vector<std::uint32_t> textOf(individuals, kNone);  // each individual's text number
+    std::vector<std::uint32_t> count;                       // the individuals of each text
+    for (std::size_t k = 0; k < individuals; ++k) {
+      const std::string_view text = textAt(k);
+      if (text.empty()) continue;
+      const auto [at, added] = numbers_.try_emplace(text, static_cast<std::uint32_t>(count.size()));
+      if (added) count.push_back(0);
+      ++count[at->second];
+      textOf[k] = at->second;
     }
-    count_.clear();
-    count_.shrink_to_fit();
+    first_.assign(count.size() + 1, 0);
+    for (std::size_t t = 0; t < count.size(); ++t) first_[t + 1] = first_[t] + count[t];
+    positions_.assign(first_.back(), 0);
+    // From the last individual back, so that each text's list comes out in file order.
+    for (std::size_t k = individuals; k-- > 0;) {
+      const std::uint32_t t = textOf[k];
+      if (t != kNone) positions_[first_[t] + --count[t]] = static_cast<std::uint32_t>(k);
+    }
   }
 
-  /// True when individual `k` carries the reference number `refn`.
+  /// True when individual `k` carries the reference number `refn` (not empty).
   bool carries(std::size_t k, std::string_view refn) const {
-    return k < textOf_.size() && textOf_[k] != kNone && textAt(textOf_[k]) == refn;
+    return k < individuals && textAt(k) == refn;
   }
 
   /// The number of the text `refn`, or kNone when no individual carries it.
   std::uint32_t find(std::string_view refn) const {
-    if (table_.empty()) return kNone;
-    const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(refn)&mask;; slot = (slot + 1) & mask) {
-      const std::uint32_t entry = table_[slot];
-      if (entry == 0) return kNone;
-      if (textAt(entry - 1) == refn) return entry - 1;
-    }
+    const auto at = numbers_.find(refn);
+    return at == numbers_.end() ? kNone : at->second;
   }
 
   /// The first individual at or after `from` that carries text number `text`, if any.
@@ -124,39 +133,19 @@ class ReferenceIndex {
   }
 
  private:
-  std::string_view textAt(std::uint32_t t) const {
-    return std::string_view(texts_).substr(textStart_[t], textStart_[t + 1] - textStart_[t]);
+  /// Individual `k`'s reference number (empty for none).
+  std::string_view textAt(std::size_t k) const {
+    return std::string_view(texts_).substr(textStart_[k], textStart_[k + 1] - textStart_[k]);
   }
 
-  std::uint32_t addText(std::string_view refn) {
-    const auto number = static_cast<std::uint32_t>(count_.size());
-    if (textStart_.empty()) textStart_.push_back(0);
-    texts_ += refn;
-    textStart_.push_back(static_cast<std::uint32_t>(texts_.size()));
-    count_.push_back(0);
-    // The table stays at most half full.
-    if (2 * count_.size() > table_.size()) {
-      table_.assign(std::max<std::size_t>(1024, 2 * table_.size()), 0);
-      for (std::uint32_t t = 0; t + 1 < count_.size(); ++t) place(t);
-    }
-    place(number);
-    return number;
-  }
-
-  void place(std::uint32_t t) {
-    const std::size_t mask = table_.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(textAt(t)) & mask;
-    while (table_[slot] != 0) slot = (slot + 1) & mask;
-    table_[slot] = t + 1;
-  }
-
-  std::vector<std::uint32_t> textOf_;     ///< each individual's text, or kNone
-  std::string texts_;                     ///< the distinct texts, one after another
-  std::vector<std::uint32_t> textStart_;  ///< where each text begins in texts_ (and the end)
-  std::vector<std::uint32_t> count_;      ///< while adding: the individuals of each text
+  std::string texts_;                     ///< each individual's text, one after another
+  std::vector<std::uint32_t> textStart_;  ///< where each individual's text begins (and the end)
+  /// The table's entries come from one pool and go with it at once: the allocator, asked for
+  /// each entry in turn, would cost more than the table's look-ups.
+  std::pmr::monotonic_buffer_resource pool_;
+  std::pmr::unordered_map<std::string_view, std::uint32_t> numbers_{&pool_};  ///< text -> number
   std::vector<std::uint32_t> first_;      ///< where each text's individuals begin in positions_
   std::vector<std::uint32_t> positions_;  ///< the individuals of each text, in file order
-  std::vector<std::uint32_t> table_;      ///< text numbers + 1 by their hash; 0 for none
 };
 
 enum class Indexed { kReady, kStop, kUnusable };
@@ -172,18 +161,13 @@ Indexed buildIndex(Run& run, ReferenceIndex& index) {
   SilentConsole quiet;
   // An individual's record takes more than a hundred bytes.
   index.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file1.fileSize / 128, 1u << 26)));
-  std::uint64_t textBytes = 0;
   try {
     for (;;) {
       if (checkAbort(run.console)) return Indexed::kStop;
       const RecordPlace place = nextRecordPlace(file1);
       if (loadRecord(quiet, file1, run.noteLinesRead) || quiet.spoke) return Indexed::kUnusable;
       if (file1.record().kind() == RecordKind::kFamily) break;
-      textBytes += file1.record().refn().size();
-      if (textBytes >= ReferenceIndex::kNone || index.places.size() >= ReferenceIndex::kNone / 2) {
-        return Indexed::kUnusable;
-      }
-      index.add(place, file1.record().refn());
+      if (!index.add(place, file1.record().refn())) return Indexed::kUnusable;
     }
   } catch (const ProgramExit&) {
     return Indexed::kUnusable;

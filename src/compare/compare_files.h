@@ -36,7 +36,7 @@ struct ChangedRange {
 /// Compares two paired records line by line. With `ignoreRefnLines` a REFN line on either
 /// side is passed over; a link to a family numbered `firstNewFamily` or above always counts
 /// as a change.
-ChangedRange compareLoadedPair(const Record& file1, const Record& file2,
-                               bool ignoreRefnLines, RecordNumber firstNewFamily);
+ChangedRange compareLoadedPair(const Record& file1, const Record& file2, bool ignoreRefnLines,
+                               RecordNumber firstNewFamily);
 
 }  // namespace tolven

@@ -35,8 +35,7 @@ struct FamilySearch {
 /// Returns true when the family was added, and at once for an empty `familyId`; false when
 /// it is not in the file (after "@F12@ - not found") or when ESC was pressed; the caller's walk
 /// ends then.
-bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList,
-                  FamilySearch& search, std::string_view familyId, bool startNewList,
-                  bool noteLinesRead);
+bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList, FamilySearch& search,
+                  std::string_view familyId, bool startNewList, bool noteLinesRead);
 
 }  // namespace tolven
