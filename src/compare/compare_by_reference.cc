@@ -182,7 +182,8 @@ Indexed buildIndex(Run& run, ReferenceIndex& index) {
 void comparePair(Run& run) {
   const GedFileSlot& file1 = run.file1;
   const GedFileSlot& file2 = run.file2;
-  for (std::size_t k = 1; k < static_cast<std::size_t>(kMaxRecordLines); ++k) {
+  // Up to the end of the longer record (a record's lines are never empty).
+  for (std::size_t k = 1;; ++k) {
     const std::string_view a = file1.record().line(k);
     const std::string_view b = file2.record().line(k);
     if (a.empty() && b.empty()) return;

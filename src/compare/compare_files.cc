@@ -85,7 +85,8 @@ ChangedRange compareLoadedPair(const Record& file1, const Record& file2, bool ig
   }
   std::size_t j = 0;
   std::size_t i = 0;
-  while (j < static_cast<std::size_t>(kMaxRecordLines)) {
+  // Up to the end of the shorter record (a record's lines are never empty).
+  for (;;) {
     if (ignoreRefnLines) {
       if (contains(file1.line(j), " REFN ")) ++j;
       if (contains(file2.line(i), " REFN ")) ++i;

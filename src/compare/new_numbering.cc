@@ -54,12 +54,15 @@ int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering
   for (;;) {
     if (checkAbort(console)) return 1;
     const std::string_view line = file2.currentLine();
-    if (charAt(line, 2) == '@') {
-      const RecordNumber number = scan::leadingDigits(textFrom(line, 4));
-      // Only "I" and "F" records are numbered here; sources, notes and the like are not.
-      const RecordKind kind = headLineKind(line);
-      if (kind == RecordKind::kIndividual) individuals.meet(number);
-      if (kind == RecordKind::kFamily) families.meet(number);
+    if (isRecordHead(line)) {
+      // Only individuals and families are numbered here; sources, notes and the like are not.
+      const RecordHead head = readRecordHead(line);
+      KindScan* counted = head.kind == RecordKind::kIndividual ? &individuals
+                          : head.kind == RecordKind::kFamily   ? &families
+                                                               : nullptr;
+      // An identifier without a digit has no number to count.
+      if (counted != nullptr && head.numbered) counted->meet(head.number);
+      if (counted != nullptr) counted->seen = true;
     }
     // A last line without a line end is delivered together with the end of the file; it is
     // looked at like any other before the scan stops.

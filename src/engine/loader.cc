@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "base/console.h"
-#include "base/program_exit.h"
 #include "base/text.h"
 #include "engine/byte_scan.h"
 #include "engine/slot.h"
@@ -31,16 +30,21 @@ class RecordLoader {
  private:
   /// What a line read after a record's first line does.
   enum class Role {
-    kLine,     ///< one of the record's lines
-    kNote,     ///< a level-1 note that is left out, with its continuation lines
-    kTrailer,  ///< the trailer "0 TRLR", or an empty line: the end mark stands in for it
-    kNext,     ///< the first line of the next record (its third character is "@")
+    kLine,       ///< one of the record's lines
+    kNote,       ///< a level-1 note that is left out, with its continuation lines
+    kBlank,      ///< an empty line: passed over
+    kTrailer,    ///< the trailer "0 TRLR": the end mark stands in for it
+    kNext,       ///< the first line of the next record: a level-0 line with an identifier
+    kLevelZero,  ///< any other level-0 line: it ends the record, and is passed over with the
+                 ///< lines under it (as "0 _EVDEF ..." is)
   };
   // Inline: the loop that takes runs of lines asks it for every line.
   [[gnu::always_inline]] Role roleOf(std::string_view line) const {
-    if (line.size() < 3) return line.empty() ? Role::kTrailer : Role::kLine;
-    if (line[2] == '@') return Role::kNext;
-    if (line[0] == '0' && line == "0 TRLR") return Role::kTrailer;
+    if (line.empty()) return Role::kBlank;
+    if (line[0] == '0' && (line.size() == 1 || line[1] == ' ')) {
+      if (line.size() > 2 && line[2] == '@') return Role::kNext;
+      return line == "0 TRLR" ? Role::kTrailer : Role::kLevelZero;
+    }
     if (line[0] == '1' && skipNotes_ && line.starts_with("1 NOTE ")) return Role::kNote;
     return Role::kLine;
   }
@@ -61,7 +65,11 @@ class RecordLoader {
   bool currentHasRefn();
   /// Keeps the record's bytes held so far small (see loader.cc).
   void limitHold();
-  [[noreturn]] void tooLong() const;
+  /// "Unexpected Null line ..." for the empty line just read, once for each walk.
+  void sayBlankLine();
+  /// Reads on from a level-0 line without an identifier (or an empty line) to the next
+  /// record's first line, or to the trailer.
+  void passOverLevelZero();
   void finish();
 
   Console& console_;
@@ -69,6 +77,8 @@ class RecordLoader {
   LineSource& stream_;
   Record& record_;
   const bool skipNotes_;
+  bool tooLarge_ = false;    ///< the record has reached the slot's recordByteLimit
+  std::uint64_t bytes_ = 0;  ///< the bytes of the record's lines so far, a line end each
 };
 
 // When the record's bytes held so far fill half of the reader's buffer, the lines loaded so
@@ -113,9 +123,8 @@ void RecordLoader::storeLine(std::size_t i) {
 }
 
 bool RecordLoader::takeRun(std::size_t& i) {
-  constexpr auto kMax = static_cast<std::size_t>(kMaxRecordLines);
   const std::size_t half = stream_.capacity() / 2;
-  if (i + 1 >= kMax || stream_.heldBytes() > half) return false;
+  if (stream_.heldBytes() > half || tooLarge_) return false;
   // The places up to which a line may begin without the hold growing past half the buffer,
   // and where the next " REFN " begins.
   const std::uint64_t holdLimit = stream_.offset() - stream_.heldBytes() + half;
@@ -123,29 +132,33 @@ bool RecordLoader::takeRun(std::size_t& i) {
   std::uint64_t refnAt =
       slot_.findRefn ? stream_.nextOccurrence(slot_.refnFinder_, stream_.offset()) : UINT64_MAX;
   for (;;) {
+    // Room for more lines: the record takes as many as the file gives it.
+    record_.reserveLines(std::max<std::size_t>(2 * (i + 1), 64));
     // The record's lines without " REFN ", in a loop without calls.
     Record::LineRef* out = record_.refs_.data() + i + 1;
-    std::size_t room = kMax - 1 - i;
+    std::size_t room = record_.refs_.size() - 2 - i;
     const std::size_t taken = stream_.takeWhile([&](std::span<char> raw, std::uint64_t at) {
-      if (room == 0 || at > holdLimit || refnAt < at + raw.size() || !GedFileSlot::plainLine(raw)) {
+      if (room == 0 || at > holdLimit || refnAt < at + raw.size() ||
+          bytes_ > slot_.recordByteLimit || !GedFileSlot::plainLine(raw)) {
         return false;
       }
       const std::string_view line(raw.data(), raw.size());
       if (roleOf(line) != Role::kLine) return false;
       *out++ = Record::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
+      bytes_ += line.size() + 1;
       --room;
       return true;
     });
     slot_.lineNumber_ += taken;
     i += taken;
     record_.count_ = i + 1;
+    if (room == 0) continue;
 
     // The line that ended the run: the next record's first line, or a line of the record with
     // " REFN ", when it stands in the buffer as the file holds it. One whose " REFN " begins
     // in bytes that are not the line's is left to readNext.
     LineSource::Peek peek;
-    if (i + 1 >= kMax || !stream_.peekLine(peek) || peek.offset > holdLimit ||
-        !GedFileSlot::plainLine(peek.line)) {
+    if (!stream_.peekLine(peek) || peek.offset > holdLimit || !GedFileSlot::plainLine(peek.line)) {
       return false;
     }
     const std::string_view line(peek.line.data(), peek.line.size());
@@ -160,6 +173,7 @@ bool RecordLoader::takeRun(std::size_t& i) {
     if (role == Role::kLine) {
       ++i;
       record_.refs_[i] = Record::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
+      bytes_ += line.size() + 1;
       record_.count_ = i + 1;
       refnAt = stream_.nextOccurrence(slot_.refnFinder_, at + line.size());
       continue;
@@ -175,33 +189,35 @@ bool RecordLoader::takeRun(std::size_t& i) {
   }
 }
 
-void RecordLoader::tooLong() const {
-  console_.say<"File %s - more than %d lines\n">(slot_.displayName.c_str(), kMaxRecordLines);
-  for (std::size_t k = 0; k < 20; ++k) {
-    const std::string_view line = record_.line(k);
-    console_.say<"%.*s\n">(static_cast<int>(line.size()), line.data());
-  }
-  endProgram(1);
+void RecordLoader::sayBlankLine() {
+  // Said once for each walk over the file, at the first empty line it meets.
+  if (slot_.blankLineSaid_) return;
+  slot_.blankLineSaid_ = true;
+  console_.say<"Unexpected Null line at line %" PRIu64 " in File %s\n">(slot_.lineNumber_,
+                                                                        slot_.displayName);
 }
 
-// The number of a record identifier such as "I123": the number after its kind letter, read as
-// readNumber reads it (nearly always plain digits, read at once).
-inline RecordNumber recordNumberOf(std::string_view id) {
-  const std::string_view digits = textFrom(id, 1);
-  const char first = charAt(digits, 0);
-  return first >= '0' && first <= '9' ? scan::leadingDigits(digits) : readNumber(digits);
+void RecordLoader::passOverLevelZero() {
+  for (;;) {
+    const Role role = roleOf(slot_.currentLine_);
+    if (role == Role::kNext || slot_.currentIsEndMark_) return;
+    if (role == Role::kTrailer) {
+      slot_.putEndMark();
+      return;
+    }
+    if (role == Role::kBlank) sayBlankLine();
+    readNext();
+  }
 }
 
 void RecordLoader::finish() {
-  // The identifier runs from the fourth character to the next "@" (or the line's end).
   const std::string_view head = record_.line(0);
-  std::size_t idEnd = std::min<std::size_t>(3, head.size());
-  const std::size_t idStart = idEnd;
-  while (idEnd < head.size() && head[idEnd] != '@') ++idEnd;
-  record_.id_.assign(head.substr(idStart, idEnd - idStart));
-  record_.number_ =
-      record_.endMark_ ? std::numeric_limits<RecordNumber>::max() : recordNumberOf(record_.id_);
-  record_.kind_ = headLineKind(head);
+  const RecordHead parts = readRecordHead(head);
+  record_.id_.assign(parts.id);
+  record_.tag_.assign(parts.tag);
+  record_.kind_ = parts.kind;
+  record_.numbered_ = parts.numbered;
+  record_.number_ = record_.endMark_ ? std::numeric_limits<RecordNumber>::max() : parts.number;
   if (record_.kind_ == RecordKind::kIndividual) {
     record_.personName_.assign(textFrom(record_.line(1), 7));
   }
@@ -210,32 +226,51 @@ void RecordLoader::finish() {
 bool RecordLoader::load() {
   record_.refn_.clear();
   record_.personName_.clear();
-  record_.reserveLines(static_cast<std::size_t>(kMaxRecordLines));
+  // A level-0 line without an identifier that ended the record before (and what stands under
+  // it) is passed over, as the header is by a rewind.
+  passOverLevelZero();
   stream_.hold(slot_.currentInBuffer_ ? slot_.currentViewOffset_ : stream_.offset());
   record_.viewsLive_ = true;
   record_.plain_ = true;
   record_.joinedTo_ = Record::kUnknown;
   record_.endMark_ = slot_.currentIsEndMark_;
+  tooLarge_ = false;
+  bytes_ = slot_.currentLine_.size() + 1;
+  record_.reserveLines(1);
   for (std::size_t i = 0;;) {
     storeLine(i);
     if (takeRun(i)) break;
-
-    readNext();
-    if (slot_.findRefn && currentHasRefn()) takeRefn(slot_.currentLine_);
-    Role role = roleOf(slot_.currentLine_);
-    while (role == Role::kNote) {
-      do {
-        readNext();
-      } while (contains(slot_.currentLine_, " CONT "));
-      role = roleOf(slot_.currentLine_);
+    for (;;) {
+      readNext();
+      if (slot_.findRefn && currentHasRefn()) takeRefn(slot_.currentLine_);
+      Role role = roleOf(slot_.currentLine_);
+      while (role == Role::kNote) {
+        do {
+          readNext();
+        } while (contains(slot_.currentLine_, " CONT "));
+        role = roleOf(slot_.currentLine_);
+      }
+      if (role == Role::kTrailer) slot_.putEndMark();
+      if (role == Role::kTrailer || role == Role::kNext || role == Role::kLevelZero) {
+        finish();
+        return record_.endMark_;
+      }
+      if (role == Role::kBlank) {
+        sayBlankLine();
+        continue;
+      }
+      // A record larger than the loader keeps: the rest of its lines are passed over.
+      if (!tooLarge_) {
+        bytes_ += slot_.currentLine_.size() + 1;
+        if (bytes_ > slot_.recordByteLimit) {
+          tooLarge_ = true;
+          console_.say<"File %s - record %s is larger than %d MB: the rest of it is passed over\n">(
+              slot_.displayName, readRecordHead(record_.line(0)).id, slot_.recordByteLimit >> 20);
+        }
+      }
+      if (!tooLarge_) break;
     }
-    if (slot_.currentLine_.empty()) {
-      console_.say<"Unexpected Null line at line %" PRIu64 " in File %s\n">(
-          slot_.lineNumber_, slot_.displayName.c_str());
-    }
-    if (role == Role::kTrailer) slot_.putEndMark();
-    if (role == Role::kTrailer || role == Role::kNext) break;
-    if (++i == static_cast<std::size_t>(kMaxRecordLines)) tooLong();
+    record_.reserveLines(++i);
   }
   finish();
   return record_.endMark_;

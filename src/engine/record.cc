@@ -4,8 +4,39 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "engine/byte_scan.h"
 
 namespace tolven {
+
+RecordHead readRecordHead(std::string_view line) {
+  RecordHead head;
+  const std::size_t idStart = std::min<std::size_t>(3, line.size());
+  std::size_t idEnd = line.find('@', idStart);
+  if (idEnd == std::string_view::npos) idEnd = line.size();
+  head.id = line.substr(idStart, idEnd - idStart);
+  std::size_t tagStart = std::min(idEnd + 1, line.size());
+  while (tagStart < line.size() && line[tagStart] == ' ') ++tagStart;
+  std::size_t tagEnd = tagStart;
+  while (tagEnd < line.size() && line[tagEnd] != ' ') ++tagEnd;
+  head.tag = line.substr(tagStart, tagEnd - tagStart);
+  // The tag in any case: "0 @I1@ indi" is an individual too.
+  auto tagIs = [&head](std::string_view name) {
+    if (head.tag.size() != name.size()) return false;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      if (asciiUpper(head.tag[k]) != name[k]) return false;
+    }
+    return true;
+  };
+  head.kind = tagIs("INDI")  ? RecordKind::kIndividual
+              : tagIs("FAM") ? RecordKind::kFamily
+                             : RecordKind::kOther;
+  const std::size_t digit = head.id.find_first_of("0123456789");
+  if (digit != std::string_view::npos) {
+    head.numbered = true;
+    head.number = scan::leadingDigits(head.id.substr(digit));
+  }
+  return head;
+}
 
 void Record::growTo(std::size_t places) {
   refs_.resize(places);

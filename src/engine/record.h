@@ -33,13 +33,27 @@ enum class RecordKind : std::uint8_t {
   kOther,  ///< sources, notes, repositories, media, submitters, ...
 };
 
-/// The kind of the record whose first line is `line` (a line whose third character is "@"):
-/// the letter after the "@" tells it, "I" an individual and "F" a family, as in "0 @I12@ INDI".
+/// What the first line of a record tells: "0 @I12@ INDI" is the record with the identifier
+/// "I12", the tag "INDI" and the number 12.
+struct RecordHead {
+  std::string_view id;   ///< from the fourth character up to the next "@" (or the line's end)
+  std::string_view tag;  ///< the word after the identifier
+  RecordKind kind = RecordKind::kOther;  ///< by the tag: INDI an individual, FAM a family
+  bool numbered = false;                 ///< the identifier holds a digit
+  RecordNumber number = 0;               ///< the first run of digits of the identifier (saturating)
+};
+
+/// Reads the first line of a record (a level-0 line with an identifier).
+RecordHead readRecordHead(std::string_view line);
+
+/// True when `line` begins a record: a level-0 line with an identifier, "0 @...".
+inline bool isRecordHead(std::string_view line) {
+  return line.size() > 2 && line[0] == '0' && line[1] == ' ' && line[2] == '@';
+}
+
+/// The kind of the record that `line` begins; kOther for a line that begins none.
 inline RecordKind headLineKind(std::string_view line) {
-  if (line.size() < 4 || line[2] != '@') return RecordKind::kOther;
-  return line[3] == 'I'   ? RecordKind::kIndividual
-         : line[3] == 'F' ? RecordKind::kFamily
-                          : RecordKind::kOther;
+  return isRecordHead(line) ? readRecordHead(line).kind : RecordKind::kOther;
 }
 
 class Record {
@@ -59,8 +73,12 @@ class Record {
 
   /// The identifier without its "@" signs, as "I123" or "F45"; "I64000" for the end mark.
   const std::string& id() const { return id_; }
-  /// The number after the identifier's kind letter.
+  /// The first run of digits of the identifier (12 for "I12", "P0012", "12" and "12I").
   RecordNumber number() const { return number_; }
+  /// The identifier holds a digit: records pair by their number, otherwise by their identifier.
+  bool numbered() const { return numbered_; }
+  /// The tag of the level-0 line ("INDI", "FAM", "SOUR", ...), which tells the kind.
+  const std::string& tag() const { return tag_; }
   RecordKind kind() const { return kind_; }
   /// The record is the end mark, which stands in for the trailer and the end of the file.
   bool isEndMark() const { return endMark_; }
@@ -144,6 +162,8 @@ class Record {
   bool plain_ = false;
 
   std::string id_;
+  std::string tag_;
+  bool numbered_ = false;
   RecordNumber number_ = 0;
   RecordKind kind_ = RecordKind::kOther;
   bool endMark_ = false;

@@ -10,6 +10,18 @@
 
 namespace tolven {
 
+namespace {
+
+// True when the line as the file holds it begins a record once it is normalised: after its
+// leading blanks it reads "0 @" (the normalisation leaves level-0 lines as they are).
+bool beginsRecord(std::span<const char> raw) {
+  std::size_t lead = 0;
+  while (lead < raw.size() && raw[lead] == ' ') ++lead;
+  return isRecordHead(std::string_view(raw.data() + lead, raw.size() - lead));
+}
+
+}  // namespace
+
 bool GedFileSlot::open(const std::string& file, std::size_t bufferSize) {
   record_.source_ = &stream_;
   record_.reserveLines(1);
@@ -110,11 +122,7 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
     // (not at the very start, which the buffer cannot be sent back to), then their ESC checks
     // are made: the keyboard is asked once for each of them.
     const std::uint64_t passedFrom = stream.offset();
-    auto passOver = [](std::span<char> line, std::uint64_t) {
-      std::size_t lead = 0;
-      while (lead < line.size() && line[lead] == ' ') ++lead;
-      return !(lead + 2 < line.size() && line[lead + 2] == '@');
-    };
+    auto passOver = [](std::span<char> line, std::uint64_t) { return !beginsRecord(line); };
     const std::size_t passed = passedFrom == 0 ? 0 : stream.takeWhile(passOver);
     const std::size_t k = checkAbortForLines(console, passed);
     if (k < passed) {
@@ -142,11 +150,7 @@ RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot) {
       slot.takeNoLine();
       return RecordLineRead::kEnd;
     }
-    // The normalisation never changes a line's third character after its leading blanks
-    // into "@", nor one that is "@".
-    std::size_t lead = 0;
-    while (lead < raw.size() && raw[lead] == ' ') ++lead;
-    if (lead + 2 < raw.size() && raw[lead + 2] == '@') {
+    if (beginsRecord(raw)) {
       slot.takeLine(raw);
       return RecordLineRead::kFound;
     }
@@ -197,6 +201,7 @@ void rewindSlot(Console& console, GedFileSlot& slot) {
   slot.lineNumber_ = 0;
   slot.readError_ = false;
   slot.readErrorShown_ = false;
+  slot.blankLineSaid_ = false;
   for (;;) {
     readLine(slot);
     // A file that cannot even be read up to its first individual is of no use to any command.

@@ -53,6 +53,8 @@ class GedFileSlot {
   /// The loader fills the record's refn (a walk that never shows it may switch this off
   /// meanwhile, and must switch it on again).
   bool findRefn = true;
+  /// The most bytes of its lines that a loaded record keeps (see loader.h).
+  std::uint64_t recordByteLimit = std::uint64_t{64} << 20;
 
   /// Opens `file` for reading (not yet rewound); false when it cannot be opened. `bufferSize`
   /// is for tests that want the reader's buffer edges often.
@@ -135,6 +137,7 @@ class GedFileSlot {
   bool lastReadDelivered_ = false;       ///< the last read found a line
   bool readError_ = false;               ///< a read of the file failed since the last rewind
   bool readErrorShown_ = false;          ///< "Error reading file" has been said for it
+  bool blankLineSaid_ = false;           ///< an empty line has been told since the rewind
   // Where `currentLine_` stands: in the reader's buffer at `currentViewOffset_` (changed there
   // by the normalisation or not), or elsewhere.
   bool currentInBuffer_ = false;
@@ -149,8 +152,8 @@ class GedFileSlot {
 /// blanks removed and, below level 0, a long tag cut to four characters and upper-cased.
 void readLine(GedFileSlot& slot);
 
-/// Reads on as readLine does, up to the next line whose third character is "@" (the first
-/// line of a record), and leaves that line as the current line (kFound); the lines before it
+/// Reads on as readLine does, up to the next line that begins a record ("0 @..."), and leaves
+/// that line as the current line (kFound); the lines before it
 /// are counted but neither normalised nor kept. kEnd when the file ends (or its reading fails)
 /// first. A walk that looks at every line calls checkAbort once per line: this does so for
 /// each line it passes over, and gives kStopped for ESC.

@@ -439,9 +439,8 @@ std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
       }
       return lowest;
     };
-    // A record has at most kMaxRecordLines lines, and so a family that many links; each
-    // link's rank is taken once.
-    std::array<std::uint32_t, kMaxRecordLines + LaterPasses::kLinkGroup> linkRanks;
+    // Each link's rank is taken once, for families of up to 512 links.
+    std::array<std::uint32_t, 512 + LaterPasses::kLinkGroup> linkRanks;
     const auto count = static_cast<std::size_t>(to - from);
     const bool kept = count <= linkRanks.size();
     std::uint32_t lowest = was;

@@ -363,20 +363,17 @@ TEST(BadInputTest, BrokenRecordStructure) {
   while (longRecord.size() < 351)
     longRecord.push_back("1 NOTE line " + std::to_string(longRecord.size() + 1));
   std::string tooLong = "0 HEAD\n";
-  std::string first20;
-  for (std::size_t k = 0; k < longRecord.size(); ++k) {
-    tooLong += longRecord[k] + "\n";
-    if (k < 20) first20 += longRecord[k] + "\n";
-  }
+  for (const std::string& line : longRecord) tooLong += line + "\n";
   tooLong += "0 TRLR\n";
   checkAll({
-      {"a blank line between two records ends the walk there",
+      // A blank line no longer ends the walk (many programs write them between records).
+      {"a blank line between two records is told and passed over",
        [&](const TempDir& dir) { dir.write("blank.ged", blankInside); },
        "blank\n\nSBob\n",
        {"blank.ged"},
        0,
-       {"Unexpected Null line at line 7 in File BLANK.GED\n", "Bob - not found\n"},
-       {},
+       {"Unexpected Null line at line 7 in File BLANK.GED\n", bobShown("BLANK.GED")},
+       {"Bob - not found"},
        {}},
       {"no trailer: the last record is the last one",
        [&](const TempDir& dir) { dir.write("open.ged", noTrailer); },
@@ -395,13 +392,14 @@ TEST(BadInputTest, BrokenRecordStructure) {
        {compareScreen("3", "2")},
        {},
        [](const TempDir& dir) { EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n"); }},
-      {"a record of 351 lines ends the program",
+      // A record is as long as the file makes it: no limit of 350 lines ends the program.
+      {"a record of 351 lines is shown whole",
        [&](const TempDir& dir) { dir.write("long.ged", tooLong); },
-       "long\n\nSAnn\n",
+       "long\n\nSAnn\ny\ny\ny\ny\ny\ny\ny\ny\ny\ny\ny\ny\ny\ny\ny\ny\n",
        {"long.ged"},
-       1,
-       {"File LONG.GED - more than 350 lines\n" + first20},
-       {"Search again?"},
+       0,
+       {"1 NOTE line 20\n", "1 NOTE line 351\n", "Search again?"},
+       {"more than 350 lines"},
        {}},
   });
 }

@@ -417,21 +417,24 @@ TEST(TranslateTest, FailingOutputFileIsReported) {
   }
 }
 
-// A record longer than a record may be ends the program in the middle of the copying: what
-// was copied before it is not left behind as a translation.
-TEST(TranslateTest, ProgramEndInTheMiddleLeavesNoTranslation) {
+// A record of more than 350 lines is copied whole (records are as long as the file makes them).
+TEST(TranslateTest, LongRecordIsCopiedWhole) {
   std::string ged = "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n1 NAME Bo /Lee/\n";
-  for (int k = 0; k < 350; ++k) ged += "1 EVEN line " + std::to_string(k) + "\n";
+  std::string copied = "0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n1 NAME Bo /Lee/\n";
+  for (int k = 0; k < 350; ++k) {
+    ged += "1 EVEN line " + std::to_string(k) + "\n";
+    copied += "1 EVEN line " + std::to_string(k) + "\n";
+  }
   ged += "0 TRLR\n";
   TempDir dir;
   dir.write("tolven.txt", "manual\n");
   dir.write("family.ged", ged);
-  const WatchedRun watched = runWatched(dir, "family.ged\n\nT\n1\nN\nq\n");
-  EXPECT_EQ(watched.run.exitCode, 1);
-  EXPECT_TRUE(textAfter(watched.run.output, kAskManipulate)
-                  .starts_with("File FAMILY.GED - more than 350 lines\n0 @I2@ INDI\n"))
+  const WatchedRun watched = runWatched(dir, "family.ged\n\nT\n3\nN\nq\n");
+  EXPECT_EQ(watched.run.exitCode, 0);
+  EXPECT_TRUE(
+      textAfter(watched.run.output, kAskManipulate).starts_with("\nOutput is in file TLV.GED\n"))
       << watched.run.output;
-  EXPECT_TRUE(watched.created.empty());
+  EXPECT_EQ(dir.read("tlv.ged"), copied + "0 TRLR\n");
 }
 
 // The bundled newest example, translated for PAF with new reference numbers.

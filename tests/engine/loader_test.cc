@@ -32,7 +32,7 @@ TEST_F(LoaderTest, RecordFields) {
       "0 @I129536@ INDI\n"
       "0 @I152733931767@ INDI\n1 NAME Big\n"
       "0 @F7@ FAM\n1 HUSB @I12@\n0 SUBM\n1 NAME Not A Person\n"
-      "0 TRLR\n");
+      "0 @F8@ FAM\n0 TRLR\n");
   struct Expected {
     std::string id;
     RecordNumber number;
@@ -46,6 +46,7 @@ TEST_F(LoaderTest, RecordFields) {
       {"I129536", 129536, ""},  // 64000 in its low 16 bits
       {"I152733931767", 152733931767u, "Big"},
       {"F7", 7, ""},
+      {"F8", 8, ""},
   };
   for (const Expected& e : expected) {
     ASSERT_FALSE(load(slot)) << e.id;
@@ -53,10 +54,65 @@ TEST_F(LoaderTest, RecordFields) {
     EXPECT_EQ(slot.record().number(), e.number) << e.id;
     EXPECT_EQ(slot.record().personName(), e.name) << e.id;
     EXPECT_FALSE(slot.record().isEndMark()) << e.id;
+    if (e.id == "F7") {
+      // A level-0 line without an identifier ends the record, and is passed over with the
+      // lines under it.
+      EXPECT_EQ(recordLines(slot), (Lines{"0 @F7@ FAM", "1 HUSB @I12@"}));
+    }
   }
-  // A level-0 line without an identifier does not end a record.
-  EXPECT_EQ(recordLines(slot),
-            (Lines{"0 @F7@ FAM", "1 HUSB @I12@", "0 SUBM", "1 NAME Not A Person"}));
+  EXPECT_TRUE(load(slot));
+  EXPECT_EQ(console.output(), "");
+}
+
+// The kind of a record is told by its tag, its number by the first digits of its identifier.
+TEST_F(LoaderTest, KindsByTagNumbersByDigits) {
+  GedFileSlot& slot = openAndRewind(
+      "0 HEAD\n0 @P12@ INDI\n1 NAME Ann /Lee/\n0 @12I@ INDI\n0 @I0012@ INDI\n0 @12@ indi\n"
+      "0 @FATHER@ INDI\n0 @3F@ FAM\n0 @I9@ FAM\n0 @S2@ SOUR\n0 @N1@ NOTE\n0 @X7@\n0 TRLR\n");
+  struct Expected {
+    std::string id;
+    RecordKind kind;
+    std::string tag;
+    bool numbered;
+    RecordNumber number;
+    std::string name;
+  };
+  const Expected expected[] = {
+      {"P12", RecordKind::kIndividual, "INDI", true, 12, "Ann /Lee/"},
+      {"12I", RecordKind::kIndividual, "INDI", true, 12, ""},
+      {"I0012", RecordKind::kIndividual, "INDI", true, 12, ""},
+      {"12", RecordKind::kIndividual, "indi", true, 12, ""},
+      {"FATHER", RecordKind::kIndividual, "INDI", false, 0, ""},
+      {"3F", RecordKind::kFamily, "FAM", true, 3, ""},
+      {"I9", RecordKind::kFamily, "FAM", true, 9, ""},
+      {"S2", RecordKind::kOther, "SOUR", true, 2, ""},
+      {"N1", RecordKind::kOther, "NOTE", true, 1, ""},
+      {"X7", RecordKind::kOther, "", true, 7, ""},
+  };
+  for (const Expected& e : expected) {
+    ASSERT_FALSE(load(slot)) << e.id;
+    const Record& record = slot.record();
+    EXPECT_EQ(record.id(), e.id);
+    EXPECT_EQ(record.kind(), e.kind) << e.id;
+    EXPECT_EQ(record.tag(), e.tag) << e.id;
+    EXPECT_EQ(record.numbered(), e.numbered) << e.id;
+    EXPECT_EQ(record.number(), e.number) << e.id;
+    EXPECT_EQ(record.personName(), e.name) << e.id;
+  }
+  EXPECT_TRUE(load(slot));
+}
+
+// Level-0 lines without an identifier, such as the event definitions of some programs after
+// their last record, end the record before them and are passed over with their lines.
+TEST_F(LoaderTest, LevelZeroLinesWithoutAnIdentifierArePassedOver) {
+  GedFileSlot& slot = openAndRewind(
+      "0 @I1@ INDI\n1 NAME A\n0 _EVDEF x\n1 TYPE y\n2 DATE 1900\n0 @I2@ INDI\n1 SEX M\n"
+      "0 _PUBLISH\n0 _EVDEF z\n1 ROLE r\n0 TRLR\n");
+  ASSERT_FALSE(load(slot));
+  EXPECT_EQ(recordLines(slot), (Lines{"0 @I1@ INDI", "1 NAME A"}));
+  ASSERT_FALSE(load(slot));
+  EXPECT_EQ(recordLines(slot), (Lines{"0 @I2@ INDI", "1 SEX M"}));
+  EXPECT_TRUE(load(slot));
   EXPECT_EQ(console.output(), "");
 }
 
@@ -131,16 +187,24 @@ TEST_F(LoaderTest, MissingTrailerEndsTheWalk) {
   EXPECT_EQ(console.output(), "");
 }
 
-TEST_F(LoaderTest, NullLineEndsTheFile) {
+// Empty lines (or lines of blanks) are passed over wherever they stand; the first of a walk
+// is told, and a rewind starts a new walk.
+TEST_F(LoaderTest, NullLinesArePassedOver) {
   for (const char* nullLine : {"", "    "}) {
     console = ScriptedConsole();
     GedFileSlot& slot = openAndRewind(std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A\n") + nullLine +
-                                      "\n1 SEX M\n0 @I2@ INDI\n0 TRLR\n");
-    ASSERT_FALSE(load(slot));
-    EXPECT_EQ(recordLines(slot), (Lines{"0 @I1@ INDI", "1 NAME A"}));
-    EXPECT_EQ(console.output(), "Unexpected Null line at line 4 in File FAMILY.GED\n");
-    EXPECT_TRUE(load(slot));
-    EXPECT_TRUE(slot.record().isEndMark());
+                                      "\n1 SEX M\n\n\n0 @I2@ INDI\n\n0 TRLR\n");
+    for (int walk = 0; walk < 2; ++walk) {
+      ASSERT_FALSE(load(slot));
+      EXPECT_EQ(recordLines(slot), (Lines{"0 @I1@ INDI", "1 NAME A", "1 SEX M"}));
+      ASSERT_FALSE(load(slot));
+      EXPECT_EQ(recordLines(slot), (Lines{"0 @I2@ INDI"}));
+      EXPECT_TRUE(load(slot));
+      rewind(slot);
+    }
+    EXPECT_EQ(console.output(),
+              "Unexpected Null line at line 4 in File FAMILY.GED\n"
+              "Unexpected Null line at line 4 in File FAMILY.GED\n");
   }
 }
 
@@ -220,23 +284,34 @@ std::string recordOfLines(int lines) {
   return bytes + "0 @I2@ INDI\n0 TRLR\n";
 }
 
-TEST_F(LoaderTest, RecordOf350LinesLoads) {
-  GedFileSlot& slot = openAndRewind(recordOfLines(kMaxRecordLines));
+// A record is as long as the file makes it.
+TEST_F(LoaderTest, RecordOfAHundredThousandLinesLoads) {
+  GedFileSlot& slot = openAndRewind(recordOfLines(100000));
   ASSERT_FALSE(load(slot));
   const Lines lines = recordLines(slot);
-  ASSERT_EQ(lines.size(), 350u);
-  EXPECT_EQ(lines.back(), "2 PLAC 349");
-  EXPECT_EQ(slot.record().line(350), "");
+  ASSERT_EQ(lines.size(), 100000u);
+  EXPECT_EQ(lines[350], "2 PLAC 350");
+  EXPECT_EQ(lines.back(), "2 PLAC 99999");
   ASSERT_FALSE(load(slot));
   EXPECT_EQ(slot.record().id(), "I2");
+  EXPECT_EQ(console.output(), "");
 }
 
-TEST_F(LoaderTest, RecordOf351LinesEndsTheProgram) {
-  GedFileSlot& slot = openAndRewind(recordOfLines(kMaxRecordLines + 1));
-  EXPECT_EQ(exitCodeOf([&] { load(slot); }), 1);
-  std::string expected = "File FAMILY.GED - more than 350 lines\n0 @I1@ INDI\n";
-  for (int k = 1; k < 20; ++k) expected += "2 PLAC " + std::to_string(k) + "\n";
-  EXPECT_EQ(console.output(), expected);
+// Past the limit of its bytes a record is cut, with a message, and the walk goes on.
+TEST_F(LoaderTest, RecordLargerThanTheLimitIsCut) {
+  std::string bytes = "0 @I1@ INDI\n";
+  const std::string place = "2 PLAC " + std::string(57, 'x') + "\n";  // 65 bytes
+  for (int k = 0; k < 20000; ++k) bytes += place;
+  GedFileSlot& slot = openAndRewind(bytes + "0 @I2@ INDI\n0 TRLR\n");
+  slot.recordByteLimit = 1 << 20;
+  ASSERT_FALSE(load(slot));
+  const std::size_t kept = recordLines(slot).size();
+  EXPECT_GT(kept, 16000u);
+  EXPECT_LT(kept, 16200u);
+  ASSERT_FALSE(load(slot));
+  EXPECT_EQ(slot.record().id(), "I2");
+  EXPECT_EQ(console.output(),
+            "File FAMILY.GED - record I1 is larger than 1 MB: the rest of it is passed over\n");
 }
 
 }  // namespace

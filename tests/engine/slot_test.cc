@@ -115,19 +115,20 @@ TEST_F(EngineReadLineTest, ScanToRecordLineStopsAtTheLineOfTheEsc) {
 
 class RewindTest : public testutil::SlotsFixture {};
 
+// The first individual is the first record with the tag INDI, whatever its identifier.
 TEST_F(RewindTest, StopsAtTheFirstIndividual) {
   GedFileSlot& slot = open(
-      "0 HEAD\n1 CHAR ANSEL\n0 @F1@ FAM\n1 HUSB @I2@\n0 @i9@ INDI\n0 @I2@ INDI\n1 NAME A\n"
-      "0 @I3@ INDI\n0 TRLR\n");
+      "0 HEAD\n1 CHAR ANSEL\n0 @F1@ FAM\n1 HUSB @I2@\n0 @I5@ SOUR\n0 @i9@ INDI\n0 @I2@ INDI\n"
+      "1 NAME A\n0 @I3@ INDI\n0 TRLR\n");
   rewind(slot);
-  EXPECT_EQ(slot.currentLine(), "0 @I2@ INDI");
+  EXPECT_EQ(slot.currentLine(), "0 @i9@ INDI");
   EXPECT_EQ(slot.lineNumber(), 6u);
 
   // Again from the middle of the file.
   readLine(slot);
   readLine(slot);
   rewind(slot);
-  EXPECT_EQ(slot.currentLine(), "0 @I2@ INDI");
+  EXPECT_EQ(slot.currentLine(), "0 @i9@ INDI");
   EXPECT_EQ(slot.lineNumber(), 6u);
   EXPECT_EQ(console.output(), "");
 }
