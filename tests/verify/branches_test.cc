@@ -1,9 +1,8 @@
 // The branch finding on generated family trees, against a plain model of its passes: every
 // pass walks every family in file order, and the sex-role findings, the pass lines and the
-// labels must come out the same, with the individuals' first entries read by the branch
-// finding itself (date checks passed over) and taken over from the date checks.
-#include "verify/branches.h"
-
+// labels must come out the same on the screen and in "tlv.err", with the individuals' first
+// entries read by the branch finding itself (date checks passed over) and taken over from the
+// date checks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,18 +10,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/output_file.h"
 #include "engine/slot.h"
 #include "testutil/scripted_console.h"
 #include "testutil/temp_dir.h"
-#include "verify/branches_oracle.h"
 #include "verify/verify.h"
 
 namespace tolven {
@@ -120,10 +116,16 @@ std::string withAdded(const std::string& digits, int n) {
   return sum;
 }
 
-// What the branch finding shows after its heading: the sex-role findings, the pass lines and
-// the labels. A label is its digits; an individual without a record has the empty label,
-// below every other one, and a branch with it is not listed.
-std::string modelOf(const Tree& tree) {
+// What the branch finding shows after its heading (the sex-role findings, the pass lines and
+// the labels) and what it writes at the end of "tlv.err" (the findings and the labels).
+struct Branches {
+  std::string screen;
+  std::string errors;
+};
+
+// A label is its digits; an individual without a record has the empty label, below every
+// other one, and a branch with it is not listed.
+Branches modelOf(const Tree& tree) {
   struct Individual {
     std::string label;
     int mark = 0;  // 20000 for a woman, 30000 for a man, until a family first names them
@@ -145,7 +147,7 @@ std::string modelOf(const Tree& tree) {
   auto lower = [](const std::string& a, const std::string& b) {
     return a.empty() ? !b.empty() : !b.empty() && valueLess(a, b);
   };
-  std::string text;
+  Branches expected;
   for (int pass = 1;; ++pass) {
     std::uint64_t adjustments = 0;
     for (const Family& family : tree.families) {
@@ -159,10 +161,11 @@ std::string modelOf(const Tree& tree) {
         const int mark = std::exchange(it->second.mark, 0);
         const std::string who = "I" + digitsOf(member.number);
         const std::string where = " in family F" + digitsOf(family.number);
+        std::string finding;
         if (member.role == 'H' && mark == 20000)
-          text += who + " is a female" + where + " as Husband\n\n";
-        if (member.role == 'W' && mark == 30000)
-          text += who + " is a male" + where + " as Wife\n\n";
+          finding = who + " is a female" + where + " as Husband";
+        if (member.role == 'W' && mark == 30000) finding = who + " is a male" + where + " as Wife";
+        if (!finding.empty()) expected.errors += finding + "\n\n";
       }
       for (std::string* label : labels) {
         if (label != &missing && lower(lowest, *label)) {
@@ -171,11 +174,13 @@ std::string modelOf(const Tree& tree) {
         }
       }
     }
-    text += "Pass " + std::to_string(pass) + " - adjustments " + std::to_string(adjustments) + "\n";
-    if (pass == 1) text += "When adjustments reach zero the check will be complete.\n";
+    if (pass == 1) expected.screen = expected.errors;
+    expected.screen +=
+        "Pass " + std::to_string(pass) + " - adjustments " + std::to_string(adjustments) + "\n";
+    if (pass == 1) expected.screen += "When adjustments reach zero the check will be complete.\n";
     if (adjustments == 0) break;
   }
-  text += "\nFamily branches in this file:\n";
+  std::string listing = "\nFamily branches in this file:\n";
   std::set<std::string> seen;
   for (const auto& [key, individual] : individuals) {
     if (individual.label.empty()) continue;
@@ -183,11 +188,12 @@ std::string modelOf(const Tree& tree) {
     if (!seen.insert(label).second) continue;
     label = "F" + label;
     label.resize(std::max<std::size_t>(label.size(), 6), ' ');
-    text += label + "\n";
+    listing += label + "\n";
   }
-  text += "\nScreen information is saved in file TLV.ERR\n";
-  if (seen.size() > 1) text += "Use the 'nFxxx' command to display the families\n";
-  return text;
+  expected.errors += listing;
+  expected.screen += listing + "\nScreen information is saved in file TLV.ERR\n";
+  if (seen.size() > 1) expected.screen += "Use the 'nFxxx' command to display the families\n";
+  return expected;
 }
 
 // What the screen shows after the heading of the branch finding.
@@ -198,10 +204,8 @@ std::string afterBranchHeading(const std::string& screen) {
                                  : screen.substr(at + heading.size());
 }
 
-// Runs `run` in a scratch directory on a slot holding the tree; returns the screen and
-// "tlv.err" after it.
-template <typename Run>
-std::string inScratchDirectory(const Tree& tree, Run run) {
+// What V shows after the heading of the branch finding, and the whole of "tlv.err".
+Branches verifyOn(const Tree& tree, const std::string& dateAnswer) {
   testutil::TempDir dir;
   char* previous = ::getcwd(nullptr, 0);
   EXPECT_EQ(::chdir(dir.path().c_str()), 0);
@@ -210,30 +214,11 @@ std::string inScratchDirectory(const Tree& tree, Run run) {
   EXPECT_TRUE(slot.open(dir.write("tree.ged", gedcomOf(tree))));
   slot.displayName = "TREE.GED";
   rewindSlot(console, slot);
-  run(console, slot);
+  console.typeLine(dateAnswer);
+  EXPECT_EQ(verifyCommand(console, slot, true, "Tue Oct 17 09:30:12 2023\n"), 0);
   EXPECT_EQ(::chdir(previous), 0);
   std::free(previous);
-  return console.output() + "--- tlv.err\n" + dir.read("tlv.err");
-}
-
-// The branch part of V's screen on the tree.
-std::string branchesOf(const Tree& tree, const std::string& dateAnswer) {
-  std::string screen = inScratchDirectory(tree, [&](ScriptedConsole& console, GedFileSlot& slot) {
-    console.typeLine(dateAnswer);
-    EXPECT_EQ(verifyCommand(console, slot, true, "Tue Oct 17 09:30:12 2023\n"), 0);
-  });
-  screen.erase(screen.find("--- tlv.err\n"));
-  return afterBranchHeading(screen);
-}
-
-// The screen and "tlv.err" of a branch finder called by itself.
-template <typename Finder>
-std::string finderOutput(const Tree& tree, Finder find) {
-  return inScratchDirectory(tree, [&](ScriptedConsole& console, GedFileSlot& slot) {
-    OutputFile errors;
-    ASSERT_TRUE(errors.create(console, "tlv.err", "TLV.ERR"));
-    EXPECT_EQ(find(console, slot, errors), 0);
-  });
+  return {afterBranchHeading(console.output()), dir.read("tlv.err")};
 }
 
 // How a tree is made. In a deep tree the husband of most families is a child of the next
@@ -353,31 +338,9 @@ TEST(BranchPassesTest, MatchThePlainPassesOnGeneratedTrees) {
       {10, 2000, 300, true, true},
       {11, 2000, 1200, false, false, true},
       {12, 2000, 700, true, true, true},
+      {13, 8000, 1500, true, true},
   };
-  for (std::uint32_t seed = 100; seed < 160; ++seed) {
-    shapes.push_back({seed, 10 + static_cast<int>(seed % 7) * 25,
-                      4 + static_cast<int>(seed % 5) * 12, seed % 3 == 0, true, seed % 5 == 0});
-  }
-  for (const Shape& shape : shapes) {
-    SCOPED_TRACE("seed " + std::to_string(shape.seed));
-    const Tree tree = randomTree(shape);
-    const std::string expected = modelOf(tree);
-
-    EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 3);
-    EXPECT_EQ(branchesOf(tree, "n"), expected);
-    EXPECT_EQ(branchesOf(tree, "y"), expected);
-  }
-}
-
-// The passes as they were before they were rewritten around families and their members, on
-// the same trees: the screen and "tlv.err" must come out the same.
-TEST(BranchPassesTest, MatchTheFormerPassesOnGeneratedTrees) {
-  std::vector<Shape> shapes = {
-      {21, 3000, 1200, false, false},       {22, 8000, 1500, true, false},
-      {23, 3000, 1200, false, true},        {24, 8000, 1500, true, true},
-      {25, 2000, 1200, false, false, true}, {26, 2000, 700, true, true, true},
-  };
-  for (std::uint32_t seed = 200; seed < 400; ++seed) {
+  for (std::uint32_t seed = 100; seed < 360; ++seed) {
     shapes.push_back({seed, 5 + static_cast<int>(seed % 11) * 20,
                       2 + static_cast<int>(seed % 9) * 10, seed % 4 == 0, seed % 2 == 0,
                       seed % 5 == 0});
@@ -385,15 +348,18 @@ TEST(BranchPassesTest, MatchTheFormerPassesOnGeneratedTrees) {
   for (const Shape& shape : shapes) {
     SCOPED_TRACE("seed " + std::to_string(shape.seed));
     const Tree tree = randomTree(shape);
-    const std::string former =
-        finderOutput(tree, [](Console& console, GedFileSlot& slot, OutputFile& errors) {
-          return oracle::findBranches(console, slot, true, 0, nullptr, errors);
-        });
-    const std::string now =
-        finderOutput(tree, [](Console& console, GedFileSlot& slot, OutputFile& errors) {
-          return findBranches(console, slot, true, 0, std::nullopt, errors);
-        });
-    EXPECT_EQ(now, former);
+    const Branches expected = modelOf(tree);
+    const std::string head = "Tue Oct 17 09:30:12 2023\n   Error check of TREE.GED\n\n";
+
+    EXPECT_GT(std::count(expected.screen.begin(), expected.screen.end(), '\n'), 3);
+    const Branches bypassed = verifyOn(tree, "n");
+    EXPECT_EQ(bypassed.screen, expected.screen);
+    EXPECT_EQ(bypassed.errors, head + expected.errors);
+    // The date checks' findings come first in "tlv.err".
+    const Branches checked = verifyOn(tree, "y");
+    EXPECT_EQ(checked.screen, expected.screen);
+    EXPECT_TRUE(checked.errors.starts_with(head) && checked.errors.ends_with(expected.errors))
+        << checked.errors;
   }
 }
 
