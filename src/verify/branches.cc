@@ -270,6 +270,8 @@ std::optional<IndividualEntries> readIndividuals(Branches& run) {
 // Gives every individual its first label and its sex mark: an individual that names no
 // family starts with label 1 and no mark.
 void takeIndividuals(Branches& run, const IndividualEntries& individuals) {
+  run.label.reserve(individuals.entries.size() + 1);
+  run.mark.reserve(individuals.entries.size() + 1);
   for (std::size_t k = 0; k < individuals.entries.size(); ++k) {
     const IndividualEntries::Entry& entry = individuals.entries[k];
     RecordNumber rank = run.ranks.rankOf(1, {});
