@@ -139,8 +139,12 @@ consteval Cut<Room> cut(std::string_view format) {
   };
   std::size_t at = 0;
   while (at < format.size()) {
-    const std::size_t percent = format.find('%', at);
-    const std::size_t end = percent == std::string_view::npos ? format.size() : percent;
+    // Looked for by hand: some compilers do not take string_view::find in a constant
+    // expression on a template argument's text.
+    std::size_t percent = at;
+    while (percent < format.size() && format[percent] != '%') ++percent;
+    const std::size_t end = percent;
+    if (percent == format.size()) percent = std::string_view::npos;
     if (end > at) {
       Piece text;
       text.begin = at;

@@ -188,13 +188,7 @@ bool OutputFile::start(Console& console) {
   return true;
 }
 
-void OutputFile::fill(char c, std::size_t count) {
-  static constexpr std::string_view kBlanks = "                                                  ";
-  if (c == ' ') {
-    for (; count > kBlanks.size(); count -= kBlanks.size()) write(kBlanks);
-    write(kBlanks.substr(0, count));
-    return;
-  }
+void OutputFile::fillLong(char c, std::size_t count) {
   char piece[64];
   std::memset(piece, c, sizeof piece);
   for (; count > sizeof piece; count -= sizeof piece) write(std::string_view(piece, sizeof piece));

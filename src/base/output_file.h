@@ -65,11 +65,19 @@ class OutputFile {
   /// Writes `args` laid out by a printf-style format (base/format.h).
   template <FormatText F, typename... Args>
   void print(const Args&... args) {
-    formatTo<F>(*this, args...);
+    Cursor cursor(*this);
+    formatTo<F>(cursor, args...);
   }
   /// The parts of a laid-out line, for formatTo.
   void append(std::string_view text) { write(text); }
-  void fill(char c, std::size_t count);
+  void fill(char c, std::size_t count) {
+    if (count <= kBufferSize - used_) {
+      std::memset(buffer_.get() + used_, c, count);
+      used_ += count;
+      return;
+    }
+    fillLong(c, count);
+  }
 
   /// True once a write has failed (a full disk, say).
   bool failed() const { return failed_; }
@@ -83,6 +91,52 @@ class OutputFile {
   bool close(Console& console);
 
  private:
+  /// Lays a line out straight into the buffer. Its place is kept in locals while the line is
+  /// laid out (the buffer's bytes could otherwise stand for the file's own fields, to be read
+  /// again after every piece); a piece with no room left goes the long way.
+  class Cursor {
+   public:
+    explicit Cursor(OutputFile& file)
+        : file_(file),
+          at_(file.buffer_.get() + file.used_),
+          end_(file.buffer_.get() + kBufferSize) {}
+    ~Cursor() { commit(); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    void append(std::string_view text) {
+      if (text.size() <= static_cast<std::size_t>(end_ - at_)) {
+        if (!text.empty()) std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+        return;
+      }
+      commit();
+      file_.write(text);
+      reload();
+    }
+    void fill(char c, std::size_t count) {
+      if (count <= static_cast<std::size_t>(end_ - at_)) {
+        std::memset(at_, c, count);
+        at_ += count;
+        return;
+      }
+      commit();
+      file_.fillLong(c, count);
+      reload();
+    }
+
+   private:
+    void commit() { file_.used_ = static_cast<std::size_t>(at_ - file_.buffer_.get()); }
+    void reload() {
+      at_ = file_.buffer_.get() + file_.used_;
+      end_ = file_.buffer_.get() + kBufferSize;
+    }
+
+    OutputFile& file_;
+    char* at_;
+    char* end_;
+  };
+
   /// Closes a prepared file that was never started, removing it when prepare created it.
   void abandon();
   bool refuse(Console& console);
@@ -92,6 +146,8 @@ class OutputFile {
   void markFinished();
   /// A write that does not fit the buffer's room.
   void writeLong(std::string_view text);
+  /// A fill that does not fit the buffer's room.
+  void fillLong(char c, std::size_t count);
   /// Hands the buffer's bytes to the file; false when that fails.
   bool flush();
   /// Flushes and closes the file; false when either fails.

@@ -1,8 +1,23 @@
+// The branch finding works on families and their members. Every individual starts with a
+// label, the lowest family number of its own "1 FAM" lines (1 when it has none). A walk of a
+// family takes the lowest label among the family's own number and its members' labels and
+// lowers every member above it to that label. A pass walks the families in the order of the
+// file, each walk seeing what the walks before it left, and counts the members it lowered;
+// the passes go on until one lowers nothing. Then every individual of a group of linked
+// families and individuals carries the same label, and one label per group is listed.
+//
+// The first pass reads the family records from the file, walking each as it is read, and
+// reports on the way the husbands and wives whose sex does not fit their role. The later
+// passes walk the families in memory, and only those whose members a walk has lowered since
+// their own last walk.
 #include "verify/branches.h"
 
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <limits>
+#include <numeric>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,19 +36,6 @@
 namespace tolven {
 
 namespace {
-
-// The sex marks that an individual carries until a family first names it. They are kept
-// beside the family number, never added to it, so that no family number can pass for a mark.
-// A label still carrying its mark is shown with the mark added: F20007 for a woman whose
-// lowest family F7 never names her.
-constexpr RecordNumber kFemaleMark = 20000;  // every individual not marked "1 SEX M"
-constexpr RecordNumber kMaleMark = 30000;
-
-// Labels are kept as ranks (see LabelRanks), so that family number 0 (as in "@F0000@") is a
-// label like any other, below every other one, and rank 0 stays free for a branch in which a
-// family names an individual that has no record: such a branch carries rank 0 and is not
-// listed.
-constexpr RecordNumber kMissing = 0;
 
 constexpr RecordNumber kSaturated = std::numeric_limits<RecordNumber>::max();
 
@@ -79,77 +81,239 @@ std::string withAdded(std::string digits, RecordNumber n) {
   return digits;
 }
 
-// The position in `Branches::ranks` that stands for every number without an individual record.
-constexpr std::uint32_t kNoRecord = 0;
+// The labels are kept as ranks, in the order of the labels' values: label n has rank n + 1,
+// up to the labels that a RecordNumber cannot hold (it saturates) and those just below them,
+// whose ranks stand for their digits, kept here. So family number 0 (as in "@F0000@") is a
+// label like any other, below every other one, and rank 0 (kMissing) stays free for the
+// individuals that have no record.
+class LabelRanks {
+ public:
+  // The lowest rank that stands for the digits of a label.
+  static constexpr RecordNumber kWide = RecordNumber{1} << 63;
 
-// The number that a sex mark adds to a label.
-RecordNumber markValue(std::uint8_t mark) {
-  return mark == BranchEntries::kFemale ? kFemaleMark
-         : mark == BranchEntries::kMale ? kMaleMark
-                                        : 0;
-}
+  // The rank of `label`, which was read from `text` as readNumber reads it (saturated when it
+  // is the largest RecordNumber: `text` then gives its digits).
+  RecordNumber rankOf(RecordNumber label, std::string_view text) {
+    return label < kWide - 1 ? label + 1 : wideRank(label, text);
+  }
+  // True when rank `a` stands for a lower label than rank `b`.
+  bool less(RecordNumber a, RecordNumber b) const {
+    return (a & b) < kWide ? a < b : digitsLess(digitsOf(a), digitsOf(b));
+  }
+  // The digits of the label of a rank from kWide on, without leading zeros.
+  const std::string& digitsOf(RecordNumber rank) const { return digits_[rank - kWide]; }
 
-// The member lines of one family record, as positions in `Branches::ranks`.
-struct FamilyMembers {
-  std::size_t first = 0;    ///< into `Branches::members`, up to the next family's first
-  RecordNumber lowest = 0;  ///< the rank that the first pass gave its members
+  // Numbers the ranks from kWide on anew, in the order of their labels, so that every two
+  // ranks compare as numbers do. Returns the new rank of each, by its old rank less kWide.
+  std::vector<RecordNumber> putInOrder() {
+    std::vector<std::size_t> byLabel(digits_.size());
+    std::iota(byLabel.begin(), byLabel.end(), 0);
+    std::sort(byLabel.begin(), byLabel.end(),
+              [&](std::size_t a, std::size_t b) { return digitsLess(digits_[a], digits_[b]); });
+    std::vector<RecordNumber> renamed(digits_.size());
+    std::vector<std::string> digits(digits_.size());
+    for (std::size_t k = 0; k < byLabel.size(); ++k) {
+      renamed[byLabel[k]] = kWide + k;
+      digits[k] = std::move(digits_[byLabel[k]]);
+      ranks_[digits[k]] = kWide + k;
+    }
+    digits_ = std::move(digits);
+    return renamed;
+  }
+
+ private:
+  RecordNumber wideRank(RecordNumber label, std::string_view text) {
+    std::string digits = numberText(label, text);
+    const auto [at, added] =
+        ranks_.try_emplace(digits, kWide + static_cast<RecordNumber>(digits_.size()));
+    if (added) digits_.push_back(std::move(digits));
+    return at->second;
+  }
+
+  std::vector<std::string> digits_;  // by rank from kWide on
+  std::unordered_map<std::string, RecordNumber> ranks_;
 };
 
-// The state of the branch finding. The first pass reads the family records from the file and
-// keeps their members here; every later pass walks these in memory, in the same order.
-//
-// A family that has been walked leaves all its members with one rank, the lowest of the
-// family; walking it again changes nothing until one of its members is lowered through
-// another family. A later pass therefore walks only the families that are "pending" (one of
-// their members has been lowered since they were last walked), in their order, and passes
-// over the others: it makes the same adjustments as a walk over every family, and deep trees,
-// which need hundreds of passes, cost little more than their first two.
+// The rank of the individuals that have no record. A family that names one passes it to its
+// whole branch, which is not listed.
+constexpr RecordNumber kMissing = 0;
+
+// The sex marks that an individual carries until a family first names it. They are kept
+// beside the label, never added to it, so that no family number can pass for a mark. A label
+// still carrying its mark is listed with the mark added: F20007 for a woman whose lowest
+// family F7 never names her.
+enum class SexMark : std::uint8_t { kNone, kFemale, kMale };
+
+RecordNumber markValue(SexMark mark) {
+  return mark == SexMark::kFemale ? 20000 : mark == SexMark::kMale ? 30000 : 0;
+}
+
+// Lists of indices (the members of each family, say), held one after another in one array.
+class Lists {
+ public:
+  std::size_t size() const { return starts_.size() - 1; }
+  std::span<const std::uint32_t> operator[](std::size_t k) const {
+    return {items_.data() + starts_[k], items_.data() + starts_[k + 1]};
+  }
+  // Adds `item` to the list being made, which `endList` closes.
+  void add(std::uint32_t item) { items_.push_back(item); }
+  void endList() { starts_.push_back(static_cast<std::uint32_t>(items_.size())); }
+  // The items added since the last list was closed.
+  std::span<const std::uint32_t> listBeingMade() const {
+    return {items_.data() + starts_.back(), items_.data() + items_.size()};
+  }
+
+  // For every index below `count`, the lists that hold it, in their order.
+  Lists inverse(std::size_t count) const {
+    Lists inverse;
+    inverse.starts_.assign(count + 1, 0);
+    for (std::uint32_t item : items_) ++inverse.starts_[item + 1];
+    for (std::size_t k = 1; k <= count; ++k) inverse.starts_[k] += inverse.starts_[k - 1];
+    inverse.items_.resize(items_.size());
+    std::vector<std::uint32_t> filled(inverse.starts_.begin(), inverse.starts_.end() - 1);
+    for (std::size_t list = 0; list < size(); ++list) {
+      for (std::uint32_t item : (*this)[list]) {
+        inverse.items_[filled[item]++] = static_cast<std::uint32_t>(list);
+      }
+    }
+    return inverse;
+  }
+
+ private:
+  std::vector<std::uint32_t> starts_ = {0};  // list k: items_[starts_[k]] up to starts_[k + 1]
+  std::vector<std::uint32_t> items_;
+};
+
+// The families that a pass is still to walk, one bit per family, so that it finds the next
+// one in the order of the file at once.
+class PendingFamilies {
+ public:
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+  void addAll(std::size_t count) {
+    words_.assign((count + 63) / 64, ~std::uint64_t{0});
+    if (count % 64 != 0) words_.back() = (std::uint64_t{1} << (count % 64)) - 1;
+  }
+  void add(std::uint32_t family) { words_[family / 64] |= bit(family); }
+
+  // Takes the first pending family from `from` on out of the set; kNone when there is none.
+  std::uint32_t takeFrom(std::uint32_t from) {
+    std::uint64_t above = ~std::uint64_t{0} << (from % 64);  // the bits from `from` on
+    for (std::size_t word = from / 64; word < words_.size(); ++word, above = ~std::uint64_t{0}) {
+      const std::uint64_t bits = words_[word] & above;
+      if (bits == 0) continue;
+      const auto family = static_cast<std::uint32_t>(64 * word + std::countr_zero(bits));
+      words_[word] &= ~bit(family);
+      return family;
+    }
+    return kNone;
+  }
+
+ private:
+  static std::uint64_t bit(std::uint32_t family) { return std::uint64_t{1} << (family % 64); }
+
+  std::vector<std::uint64_t> words_;
+};
+
+// The individuals and families of one branch finding.
 struct Branches {
   Branches(Console& c, GedFileSlot& s, bool notes) : console(c), slot(s), noteLinesRead(notes) {}
 
   Console& console;
   GedFileSlot& slot;
   bool noteLinesRead;
-  NumberTable positions;  ///< individual number -> position in `ranks` and `marks`
-  LabelRanks labels;
-  /// ranks[kNoRecord] stands for every number that has no individual record: it is
-  /// kMissing, which a family passes to its whole branch, and is never raised.
-  std::vector<RecordNumber> ranks;
-  std::vector<std::uint8_t> marks;
-  std::vector<FamilyMembers> families;
-  std::vector<std::uint32_t> members;
+  LabelRanks ranks;
+
+  // The individuals, by index. Index kNoRecord stands for every number that has no
+  // individual record: its label is kMissing, which no walk can lower.
+  static constexpr std::uint32_t kNoRecord = 0;
+  NumberTable indexOf;                           // individual number -> index
+  std::vector<RecordNumber> label = {kMissing};  // as a rank
+  std::vector<SexMark> mark = {SexMark::kNone};  // until a family first names it
+
+  // The families that have a member line, by index in the order of the file. A family's
+  // label is the rank of its own number until its first walk, then the label that its last
+  // walk gave its members.
+  std::vector<RecordNumber> familyLabel;
+  Lists members;  // each individual that its member lines name, once, in their order
+
+  // Made after the first pass for the later ones (see there): the links, by index of their
+  // own, and what a family is made of besides its label.
+  std::vector<std::uint32_t> linkIndividual;  // by link: the individual
+  std::vector<RecordNumber> linkLabel;        // by link: the individual's label
+  Lists linkFamilies;                         // by link: the families that name it
+  Lists familyLinks;                          // by family: its members that are links
+  std::vector<std::uint32_t> ownMembers;      // by family: the count of its other members
 
   bool load() { return loadRecord(console, slot, noteLinesRead); }
 };
 
-enum class Walk { kDone, kStopped };
-
-// Reads the individual records from the top for their first entries. Stops at the first
-// family record, or at the end of a file that has none.
-Walk markIndividuals(Branches& run, BranchEntries& entries) {
-  GedFileSlot& slot = run.slot;
-  rewindSlot(run.console, slot);
+// Reads the individual records from the top for their entries. Stops at the first family
+// record, or at the end of a file that has none. Nothing after ESC or a read error.
+std::optional<IndividualEntries> readIndividuals(Branches& run) {
+  IndividualEntries individuals;
+  rewindSlot(run.console, run.slot);
   for (;;) {
-    if (checkAbort(run.console)) return Walk::kStopped;
-    ++entries.loads;
-    if (run.load()) return checkReadError(run.console, slot) ? Walk::kStopped : Walk::kDone;
-    entries.take(slot.record());
-    if (headLineKind(slot.currentLine()) == RecordKind::kFamily) return Walk::kDone;
+    if (checkAbort(run.console)) return std::nullopt;
+    ++individuals.loads;
+    if (run.load()) {
+      if (checkReadError(run.console, run.slot)) return std::nullopt;
+      return individuals;
+    }
+    individuals.take(run.slot.record());
+    if (headLineKind(run.slot.currentLine()) == RecordKind::kFamily) {
+      individuals.reachedFamilies = true;
+      return individuals;
+    }
   }
 }
 
-// Gives every member of the family just read (its member lines are the last ones) a rank no
-// higher than `lowest`; returns the count of ranks that were lowered.
-std::uint64_t lowerMembers(Branches& run, const FamilyMembers& family, RecordNumber lowest) {
-  std::uint64_t adjustments = 0;
-  for (std::size_t k = family.first; k < run.members.size(); ++k) {
-    RecordNumber& rank = run.ranks[run.members[k]];
-    if (run.labels.less(lowest, rank)) {
-      rank = lowest;
-      ++adjustments;
+// Gives every individual its first label and its sex mark: an individual that names no
+// family starts with label 1 and no mark.
+void takeIndividuals(Branches& run, const IndividualEntries& individuals) {
+  run.label.reserve(individuals.entries.size() + 1);
+  run.mark.reserve(individuals.entries.size() + 1);
+  for (std::size_t k = 0; k < individuals.entries.size(); ++k) {
+    const IndividualEntries::Entry& entry = individuals.entries[k];
+    RecordNumber rank = run.ranks.rankOf(1, {});
+    SexMark mark = SexMark::kNone;
+    if (entry.namesFamily) {
+      const bool huge = entry.lowestFamily == kSaturated;
+      rank = run.ranks.rankOf(
+          entry.lowestFamily,
+          huge ? std::string_view(individuals.hugeLowestFamilies.at(k)) : std::string_view());
+      mark = entry.male ? SexMark::kMale : SexMark::kFemale;
+    }
+    std::uint32_t at = run.indexOf.get(entry.number);
+    if (at == NumberTable::kNone) {
+      at = static_cast<std::uint32_t>(run.label.size());
+      run.label.push_back(rank);
+      run.mark.push_back(mark);
+      run.indexOf.set(entry.number, at);
+    } else {
+      // A second record with the same number takes its place.
+      run.label[at] = rank;
+      run.mark[at] = mark;
     }
   }
-  return adjustments;
+}
+
+// The first pass's walk of the family just read: its label, and every member above the
+// lowest label of the family and its members, are lowered to that label. Returns the count
+// of members lowered.
+std::uint64_t firstWalk(Branches& run) {
+  const auto family = static_cast<std::uint32_t>(run.members.size() - 1);
+  RecordNumber& lowest = run.familyLabel[family];
+  for (std::uint32_t member : run.members[family]) {
+    if (run.ranks.less(run.label[member], lowest)) lowest = run.label[member];
+  }
+  std::uint64_t lowered = 0;
+  for (std::uint32_t member : run.members[family]) {
+    if (!run.ranks.less(lowest, run.label[member])) continue;
+    run.label[member] = lowest;
+    ++lowered;
+  }
+  return lowered;
 }
 
 // A finding of the sex-role check: it carries its own line end and is followed by an empty
@@ -159,370 +323,155 @@ void tellRole(Branches& run, OutputFile& errors, const std::string& finding) {
   errors.print<"%s\n">(finding.c_str());
 }
 
-// The first pass: reads the family records, takes off the sex marks of the individuals that
-// a family names for the first time (reporting a husband not marked male and a male wife),
-// keeps the members for the later passes and lowers their labels. False after ESC.
+// Makes a family of the record just loaded from its member lines, when it has any (every
+// record after the individuals is read so), and takes off the sex marks of the individuals
+// that it is the first family to name, reporting a husband not marked male and a male wife.
+// Returns whether it made a family.
+bool readFamily(Branches& run, OutputFile& errors) {
+  const Record& record = run.slot.record();
+  bool any = false;
+  for (std::size_t k = 0; k < record.lineCount(); ++k) {
+    const std::string_view line = record.line(k);
+    if (!isFamilyMemberLine(line)) continue;
+    any = true;
+    const RecordNumber number = linkNumber(line);
+    std::uint32_t member = run.indexOf.get(number);
+    if (member == NumberTable::kNone) member = Branches::kNoRecord;
+    // An individual named twice is a member once: its second line changes nothing.
+    if (std::ranges::find(run.members.listBeingMade(), member) ==
+        run.members.listBeingMade().end()) {
+      run.members.add(member);
+    }
+    const SexMark mark = run.mark[member];
+    if (mark == SexMark::kNone) continue;
+    run.mark[member] = SexMark::kNone;
+    // "I5 is a female in family F2 as Husband", with its own line end.
+    auto finding = [&](const char* sex, const char* role) {
+      return "I" + numberText(number, textFrom(line, 9)) + " is a " + sex + " in family F" +
+             numberText(record.number(), textFrom(record.id(), 1)) + " as " + role + "\n";
+    };
+    if (charAt(line, 2) == 'H' && mark == SexMark::kFemale) {
+      tellRole(run, errors, finding("female", "Husband"));
+    }
+    if (charAt(line, 2) == 'W' && mark == SexMark::kMale)
+      tellRole(run, errors, finding("male", "Wife"));
+  }
+  if (!any) return false;
+  run.members.endList();
+  run.familyLabel.push_back(run.ranks.rankOf(record.number(), textFrom(record.id(), 1)));
+  return true;
+}
+
+// The first pass: reads the records after the individuals and walks each family as it is
+// read. False after ESC or a read error.
 bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
-  GedFileSlot& slot = run.slot;
   for (;;) {
     if (checkAbort(run.console)) return false;
-    // A read error stops the check as ESC does.
-    if (run.load()) return !checkReadError(run.console, slot);
-    const RecordNumber number = slot.record().number();
-    FamilyMembers family{run.members.size(), 0};
-    RecordNumber lowest = run.labels.rankOf(number, textFrom(slot.record().id(), 1));
-    for (std::size_t k = 0; k < slot.record().lineCount(); ++k) {
-      const std::string_view line = slot.record().line(k);
-      if (!isFamilyMemberLine(line)) continue;
-      const RecordNumber memberNumber = linkNumber(line);
-      std::uint32_t at = run.positions.get(memberNumber);
-      if (at == NumberTable::kNone) at = kNoRecord;
-      run.members.push_back(at);
-      if (run.marks[at] != BranchEntries::kNoMark) {
-        const std::uint8_t mark = run.marks[at];
-        run.marks[at] = BranchEntries::kNoMark;
-        if (charAt(line, 2) == 'H' && mark == BranchEntries::kFemale) {
-          tellRole(run, errors,
-                   "I" + numberText(memberNumber, textFrom(line, 9)) + " is a female in family F" +
-                       numberText(number, textFrom(slot.record().id(), 1)) + " as Husband\n");
-        }
-        if (charAt(line, 2) == 'W' && mark == BranchEntries::kMale) {
-          tellRole(run, errors,
-                   "I" + numberText(memberNumber, textFrom(line, 9)) + " is a male in family F" +
-                       numberText(number, textFrom(slot.record().id(), 1)) + " as Wife\n");
-        }
-      }
-      if (run.labels.less(run.ranks[at], lowest)) lowest = run.ranks[at];
-    }
-    if (run.members.size() == family.first) continue;  // no member: nothing to carry
-    family.lowest = lowest;
-    run.families.push_back(family);
-    adjustments += lowerMembers(run, family, lowest);
+    if (run.load()) return !checkReadError(run.console, run.slot);
+    if (readFamily(run, errors)) adjustments += firstWalk(run);
   }
 }
 
-// The later passes, in memory and laid out for them.
+// The later passes.
 //
-// A walk leaves every member of a family with the lowest rank of the family, and whenever a
-// family of an individual is walked, the individual gets a rank no higher than all of its
-// families had: the rank of every individual is therefore always the lowest of the ranks
-// that its families' last walks gave (the first pass included). The later passes keep that
-// rank per family only, and an individual is a count or a link:
-// - an individual that one family names (most children and many spouses) is counted in it:
-//   it is lowered whenever the family's rank is;
-// - an individual of two families is a link to the other family in each of them: it is
-//   lowered when the lower of the two ranks is above the family's new rank, and the other
-//   family becomes pending;
-// - an individual of more families (rare) is a link to its list of families, in each of them.
-// A pass only compares ranks and copies them, so a rank is kept as its order among the
-// families' ranks, in 32 bits: the ranks of all families stay in a small array.
-struct LaterPasses {
-  static constexpr std::uint32_t kLinkGroup = 4;
+// The first pass has left every member of a family with a label no higher than the
+// family's. An individual that one family names carries exactly the family's label, then and
+// after every later walk, since no other family can lower it: it is one of the family's own
+// members, which the later passes keep as a count. The individuals that several families
+// name are links between them, which the later passes keep apart, each with its label and its
+// families. The lowest label over a family's members is then the lowest of the family's label
+// and its links' labels; when that is below the family's label, the family and all its own
+// members take it, and so does every link above it.
+//
+// A walk leaves every member of the family with one label, so walking it again changes
+// nothing until one of its links is lowered through another family: a walk that lowers a link
+// makes the link's other families pending, those after it to be walked in this pass, those
+// before it in the next. A pass walks the pending families only, in their order, and so
+// lowers what a walk of every family would; deep trees, which need thousands of passes, cost
+// little more than their first few.
 
-  std::vector<RecordNumber> rankValues;  ///< ascending: the rank of each order
-  std::vector<std::uint32_t> rank;       ///< by family: the order of its rank
-  std::vector<std::uint32_t> firstLine;  ///< by family, one more: into `Branches::members`
-  /// The links of a family. Nearly every family has one to kLinkGroup links, each to one
-  /// family: they stand in the family's own group of `slots`, filled up with pads, so that a
-  /// walk finds them at once and goes over them without a branch. The links of every other
-  /// family (`slowFamilies`) stand in `links`, in groups filled up alike. A lowered family's
-  /// pads count as lowered links, which its count of individuals makes up for.
-  std::vector<std::uint32_t> slots;
-  std::vector<std::uint32_t> firstLink;  ///< by family, one more: into `links`
-  /// By family: the individuals that it counts, less its pads (a record has at most
-  /// kMaxRecordLines lines).
-  std::vector<std::int16_t> loneLessPads;
-  /// A family, `pad`, or `manyBase` plus an index into `manyStart`.
-  std::vector<std::uint32_t> links;
-  /// The families after the last one that stand for no family: `pad` and the ones 64, 128
-  /// and 192 after it, one for each place in a group, so that the marks of a walk's pads go
-  /// to words of their own. Their ranks are above every other, and their bits in `pending`
-  /// are after the bits of the families, which a pass looks at.
-  std::uint32_t pad = 0;
-  std::uint32_t manyBase = 0;
-
-  /// The families of the individuals of more than two families: manyFamilies[manyStart[i]]
-  /// up to manyFamilies[manyStart[i + 1]].
-  std::vector<std::uint32_t> manyStart;
-  std::vector<std::uint32_t> manyFamilies;
-  /// One bit per family: it has no link, more than kLinkGroup, or one to more than one family.
-  std::vector<std::uint64_t> slowFamilies;
-  /// One bit per family: it is to be walked in the current or the next pass.
-  std::vector<std::uint64_t> pending;
-};
-
-void setBit(std::vector<std::uint64_t>& bits, std::size_t n) {
-  bits[n / 64] |= std::uint64_t{1} << (n % 64);
-}
-
-bool bitSet(const std::vector<std::uint64_t>& bits, std::size_t n) {
-  return (bits[n / 64] & (std::uint64_t{1} << (n % 64))) != 0;
-}
-
-// After the first pass: the families' ranks, counts and links for the later passes, and
-// every family pending. The first pass's list of families gives way to `firstLine`.
-LaterPasses prepareLaterPasses(Branches& run) {
-  LaterPasses later;
-  const std::size_t familyCount = run.families.size();
-  const auto familyTotal = static_cast<std::uint32_t>(familyCount);
-
-  later.rankValues.reserve(familyCount);
-  for (const FamilyMembers& family : run.families) later.rankValues.push_back(family.lowest);
-  const auto less = [&run](RecordNumber a, RecordNumber b) { return run.labels.less(a, b); };
-  std::sort(later.rankValues.begin(), later.rankValues.end(), less);
-  later.rankValues.erase(std::unique(later.rankValues.begin(), later.rankValues.end()),
-                         later.rankValues.end());
-  later.rankValues.shrink_to_fit();
-  later.rank.reserve(familyCount);
-  later.firstLine.reserve(familyCount + 1);
-  for (const FamilyMembers& family : run.families) {
-    later.rank.push_back(static_cast<std::uint32_t>(
-        std::lower_bound(later.rankValues.begin(), later.rankValues.end(), family.lowest, less) -
-        later.rankValues.begin()));
-    later.firstLine.push_back(static_cast<std::uint32_t>(family.first));
-  }
-  later.firstLine.push_back(static_cast<std::uint32_t>(run.members.size()));
-  std::vector<FamilyMembers>().swap(run.families);
-  // The member lines, but those that name no individual record: their rank is kMissing, which
-  // the first pass gave each of their families, so no later walk of these families lowers
-  // anything.
-  auto eachLine = [&](auto fn) {
-    for (std::uint32_t f = 0; f < familyTotal; ++f) {
-      for (std::uint32_t k = later.firstLine[f]; k < later.firstLine[f + 1]; ++k) {
-        if (run.members[k] != kNoRecord) fn(f, run.members[k]);
-      }
-    }
+// After the first pass: the ranks in the order of their labels, which the later passes
+// compare as numbers; the links and their families; each family's links and the count of its
+// own members.
+void prepareLaterPasses(Branches& run) {
+  const std::vector<RecordNumber> renamed = run.ranks.putInOrder();
+  auto rename = [&renamed](RecordNumber& rank) {
+    if (rank >= LabelRanks::kWide) rank = renamed[rank - LabelRanks::kWide];
   };
+  for (RecordNumber& rank : run.label) rename(rank);
+  for (RecordNumber& rank : run.familyLabel) rename(rank);
 
-  // How many families name each individual (1, 2, or kMany for more), its first family and
-  // the last one so far. The families come in their order, so `last` tells whether the family
-  // at hand has named the individual already.
-  constexpr std::uint8_t kMany = 3;
-  constexpr std::uint32_t kNone = UINT32_MAX;
-  later.pad = static_cast<std::uint32_t>((familyCount + 63) / 64 * 64);
-  later.manyBase = later.pad + 64 * (LaterPasses::kLinkGroup - 1) + 1;
-  const std::size_t people = run.ranks.size();
-  std::vector<std::uint8_t> namings(people, 0);
-  std::vector<std::uint32_t> first(people, kNone);
-  std::vector<std::uint32_t> last(people, kNone);
-  eachLine([&](std::uint32_t f, std::uint32_t at) {
-    if (last[at] == f) return;
-    if (namings[at] == 0) first[at] = f;
-    last[at] = f;
-    if (namings[at] < kMany) ++namings[at];
-  });
-
-  // The families of each individual of many, each once and in their order; `first` becomes
-  // the individual's list.
-  std::uint32_t lists = 0;
-  for (std::size_t at = 0; at < people; ++at) {
-    if (namings[at] != kMany) continue;
-    first[at] = lists++;
-    last[at] = kNone;
-  }
-  later.manyStart.assign(lists + 1, 0);
-  eachLine([&](std::uint32_t f, std::uint32_t at) {
-    if (namings[at] != kMany || last[at] == f) return;
-    last[at] = f;
-    ++later.manyStart[first[at] + 1];
-  });
-  for (std::size_t i = 1; i < later.manyStart.size(); ++i) {
-    later.manyStart[i] += later.manyStart[i - 1];
-  }
-  later.manyFamilies.resize(later.manyStart.back());
+  constexpr std::uint32_t kNoLink = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> linkOf(run.label.size(), kNoLink);  // by individual
   {
-    std::vector<std::uint32_t> filled(later.manyStart.begin(), later.manyStart.end() - 1);
-    for (std::size_t at = 0; at < people; ++at) {
-      if (namings[at] == kMany) last[at] = kNone;
+    const Lists familiesOf = run.members.inverse(run.label.size());
+    for (std::uint32_t individual = 0; individual < familiesOf.size(); ++individual) {
+      if (familiesOf[individual].size() < 2) continue;
+      linkOf[individual] = static_cast<std::uint32_t>(run.linkIndividual.size());
+      run.linkIndividual.push_back(individual);
+      run.linkLabel.push_back(run.label[individual]);
+      for (std::uint32_t family : familiesOf[individual]) run.linkFamilies.add(family);
+      run.linkFamilies.endList();
     }
-    eachLine([&](std::uint32_t f, std::uint32_t at) {
-      if (namings[at] != kMany || last[at] == f) return;
-      last[at] = f;
-      later.manyFamilies[filled[first[at]]++] = f;
-    });
   }
-
-  // Each individual once in each of its families: counted, or a link. The bits above the
-  // count of namings tell in which families an individual has been taken. The links are
-  // gone over twice: counted, then stored.
-  constexpr std::uint8_t kTakenInFirst = 0x10;
-  constexpr std::uint8_t kTakenInLast = 0x20;
-  auto eachLink = [&](auto take) {
-    for (std::size_t at = 0; at < people; ++at) {
-      namings[at] &= 0x0F;
-      if (namings[at] == kMany) last[at] = kNone;
-    }
-    eachLine([&](std::uint32_t f, std::uint32_t at) {
-      const std::uint8_t count = namings[at] & 0x0F;
-      if (count == 1) {
-        if ((namings[at] & kTakenInFirst) != 0) return;
-        namings[at] |= kTakenInFirst;
-        take(f, later.pad);  // no link: counted
-      } else if (count == 2) {
-        const std::uint8_t taken = f == first[at] ? kTakenInFirst : kTakenInLast;
-        if ((namings[at] & taken) != 0) return;
-        namings[at] |= taken;
-        take(f, f == first[at] ? last[at] : first[at]);
+  run.ownMembers.assign(run.members.size(), 0);
+  for (std::size_t family = 0; family < run.members.size(); ++family) {
+    for (std::uint32_t member : run.members[family]) {
+      if (linkOf[member] == kNoLink) {
+        ++run.ownMembers[family];
       } else {
-        if (last[at] == f) return;
-        last[at] = f;
-        take(f, later.manyBase + first[at]);
+        run.familyLinks.add(linkOf[member]);
       }
-    });
-  };
-  std::vector<std::uint32_t> linkCount(familyCount + 1, 0);
-  later.firstLink.assign(familyCount + 1, 0);
-  later.loneLessPads.assign(familyCount, 0);
-  later.slowFamilies.assign((familyCount + 63) / 64, 0);
-  eachLink([&](std::uint32_t f, std::uint32_t link) {
-    if (link == later.pad) {
-      ++later.loneLessPads[f];
-    } else {
-      ++linkCount[f];
-      if (link >= later.manyBase) setBit(later.slowFamilies, f);
     }
-  });
-  constexpr std::uint32_t group = LaterPasses::kLinkGroup;
-  std::uint32_t end = 0;
-  for (std::size_t f = 0; f < familyCount; ++f) {
-    if (linkCount[f] == 0 || linkCount[f] > group) setBit(later.slowFamilies, f);
-    const bool slow = bitSet(later.slowFamilies, f);
-    const std::uint32_t pads = (group - linkCount[f] % group) % group;
-    later.firstLink[f] = end;
-    later.loneLessPads[f] = static_cast<std::int16_t>(later.loneLessPads[f] - pads);
-    if (slow) end += linkCount[f] + pads;
+    run.familyLinks.endList();
   }
-  later.firstLink[familyCount] = end;
-  later.links.assign(end, later.pad);
-  later.slots.assign(group * familyCount, later.pad);
-  {
-    std::vector<std::uint32_t>& filled = linkCount;
-    for (std::size_t f = 0; f < familyCount; ++f) {
-      filled[f] = bitSet(later.slowFamilies, f) ? later.firstLink[f]
-                                                : static_cast<std::uint32_t>(group * f);
-    }
-    eachLink([&](std::uint32_t f, std::uint32_t link) {
-      if (link == later.pad) return;
-      (bitSet(later.slowFamilies, f) ? later.links : later.slots)[filled[f]++] = link;
-    });
-  }
-  for (std::vector<std::uint32_t>* list : {&later.links, &later.slots}) {
-    for (std::size_t k = 0; k < list->size(); ++k) {
-      if ((*list)[k] == later.pad) (*list)[k] += 64 * (k % group);
-    }
-  }
-  later.rank.resize(later.manyBase, UINT32_MAX);
-
-  later.pending.assign(later.manyBase / 64 + 1, 0);
-  for (std::size_t f = 0; f < familyCount; ++f) setBit(later.pending, f);
-  return later;
 }
 
-// Walks one family in a later pass: gives every member the lowest rank of the family and
-// marks the other families of each member so lowered pending. Returns the count of
-// individuals that were lowered.
-std::uint64_t walkFamily(LaterPasses& later, std::uint32_t f) {
-  std::uint32_t* const rank = later.rank.data();
-  const std::uint32_t was = rank[f];
-  std::uint64_t adjustments = 0;
-  if (bitSet(later.slowFamilies, f)) {
-    const std::uint32_t* const from = later.links.data() + later.firstLink[f];
-    const std::uint32_t* const to = later.links.data() + later.firstLink[f + 1];
-    const std::uint32_t manyBase = later.manyBase;
-    // The rank of the individual that a link stands for (a pad's is `was`).
-    auto linkRank = [&](std::uint32_t link) {
-      if (link < manyBase) return std::min(was, rank[link]);
-      const std::uint32_t list = link - manyBase;
-      std::uint32_t lowest = UINT32_MAX;
-      for (std::uint32_t j = later.manyStart[list]; j < later.manyStart[list + 1]; ++j) {
-        lowest = std::min(lowest, rank[later.manyFamilies[j]]);
-      }
-      return lowest;
-    };
-    // Each link's rank is taken once, for families of up to 512 links.
-    std::array<std::uint32_t, 512 + LaterPasses::kLinkGroup> linkRanks;
-    const auto count = static_cast<std::size_t>(to - from);
-    const bool kept = count <= linkRanks.size();
-    std::uint32_t lowest = was;
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::uint32_t r = linkRank(from[k]);
-      if (kept) linkRanks[k] = r;
-      lowest = std::min(lowest, r);
+// A later pass's walk of family `family`; returns the count of members lowered.
+std::uint64_t walkFamily(Branches& run, PendingFamilies& pending, std::uint32_t family) {
+  const std::span<const std::uint32_t> links = run.familyLinks[family];
+  RecordNumber lowest = run.familyLabel[family];
+  for (std::uint32_t link : links) lowest = std::min(lowest, run.linkLabel[link]);
+  if (lowest == run.familyLabel[family]) return 0;  // every member has it already
+  run.familyLabel[family] = lowest;
+  std::uint64_t lowered = run.ownMembers[family];
+  for (std::uint32_t link : links) {
+    if (run.linkLabel[link] <= lowest) continue;
+    run.linkLabel[link] = lowest;
+    ++lowered;
+    for (std::uint32_t other : run.linkFamilies[link]) {
+      if (other != family) pending.add(other);
     }
-    if (lowest == was) return 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      if ((kept ? linkRanks[k] : linkRank(from[k])) <= lowest) continue;
-      const std::uint32_t* const link = from + k;
-      ++adjustments;
-      if (*link < manyBase) {
-        setBit(later.pending, *link);
-        continue;
-      }
-      const std::uint32_t list = *link - manyBase;
-      for (std::uint32_t j = later.manyStart[list]; j < later.manyStart[list + 1]; ++j) {
-        if (later.manyFamilies[j] != f) setBit(later.pending, later.manyFamilies[j]);
-      }
-    }
-    if (lowest < was) adjustments += static_cast<std::uint64_t>(later.loneLessPads[f]);
-    rank[f] = lowest;
-    return adjustments;
   }
-  // Links to one family each, in the family's group: without branches, as whether a member
-  // is lowered is hard to foretell.
-  constexpr std::uint32_t group = LaterPasses::kLinkGroup;
-  const std::uint32_t* const links = later.slots.data() + group * f;
-  static_assert(group == 4);
-  // Taken pairwise: the ranks were mostly written by the walk just before.
-  const std::uint32_t lowest = std::min(
-      std::min(std::min(rank[links[0]], rank[links[1]]), std::min(rank[links[2]], rank[links[3]])),
-      was);
-  if (lowest == was) return 0;
-  // With the family's rank above the new one, a link is lowered when its other family's rank
-  // is above the new one too: the pads always are.
-  std::uint64_t* const pending = later.pending.data();
-  for (std::uint32_t j = 0; j < group; ++j) {
-    const std::uint32_t other = links[j];
-    const std::uint64_t lowered = (std::uint64_t{lowest} - rank[other]) >> 63;
-    adjustments += lowered;
-    pending[other / 64] |= lowered << (other % 64);
-  }
-  rank[f] = lowest;
-  return adjustments + static_cast<std::uint64_t>(later.loneLessPads[f]);
+  return lowered;
 }
 
-// A later pass, over the pending families in their order. A family that the walk marks
-// pending is walked in this pass when it comes after the one walked, otherwise in the next
-// pass. False after ESC. A family in memory takes nanoseconds, so the ESC check (a system
-// call on a terminal) runs once per pass and once per run of families instead of once per
-// family.
-bool laterPass(Console& console, LaterPasses& later, std::uint64_t& adjustments) {
-  constexpr std::size_t kFamiliesPerAbortCheck = 256;
-  if (checkAbort(console)) return false;
-  std::size_t walked = 0;
-  const std::size_t words = later.pad / 64;
-  for (std::size_t word = 0; word < words; ++word) {
-    std::uint64_t above = ~std::uint64_t{0};  // the bits after the family walked last
-    for (;;) {
-      const std::uint64_t bits = later.pending[word] & above;
-      if (bits == 0) break;
-      const int bit = __builtin_ctzll(bits);
-      if (++walked % kFamiliesPerAbortCheck == 0 && checkAbort(console)) return false;
-      later.pending[word] &= ~(std::uint64_t{1} << bit);
-      above = bit == 63 ? 0 : ~std::uint64_t{0} << (bit + 1);
-      adjustments += walkFamily(later, static_cast<std::uint32_t>(word * 64 + bit));
-    }
+// A later pass, over the pending families in their order. False after ESC. A walk takes
+// nanoseconds, so ESC (a system call on a terminal) is looked for once per pass and once per
+// run of walks instead of once per walk.
+bool laterPass(Branches& run, PendingFamilies& pending, std::uint64_t& adjustments) {
+  constexpr std::size_t kWalksPerAbortCheck = 256;
+  if (checkAbort(run.console)) return false;
+  std::size_t walks = 0;
+  for (std::uint32_t family = pending.takeFrom(0); family != PendingFamilies::kNone;
+       family = pending.takeFrom(family + 1)) {
+    if (++walks % kWalksPerAbortCheck == 0 && checkAbort(run.console)) return false;
+    adjustments += walkFamily(run, pending, family);
   }
   return true;
 }
 
-// The ranks that the later passes reached, back with the individuals: the lowest rank of
-// their families.
-void finishLaterPasses(Branches& run, const LaterPasses& later) {
-  for (std::size_t f = 0; f + 1 < later.firstLine.size(); ++f) {
-    const RecordNumber rank = later.rankValues[later.rank[f]];
-    for (std::uint32_t k = later.firstLine[f]; k < later.firstLine[f + 1]; ++k) {
-      RecordNumber& person = run.ranks[run.members[k]];
-      if (run.labels.less(rank, person)) person = rank;
+// After the last pass: the links' labels go back to their individuals, and every own member
+// takes its family's label.
+void finishPasses(Branches& run) {
+  for (std::size_t link = 0; link < run.linkIndividual.size(); ++link) {
+    run.label[run.linkIndividual[link]] = run.linkLabel[link];
+  }
+  for (std::size_t family = 0; family < run.members.size(); ++family) {
+    for (std::uint32_t member : run.members[family]) {
+      if (run.ranks.less(run.familyLabel[family], run.label[member])) {
+        run.label[member] = run.familyLabel[family];
+      }
     }
   }
 }
@@ -536,10 +485,10 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
   std::unordered_set<RecordNumber> seen;
   std::unordered_set<std::string> seenDigits;  // the labels that a RecordNumber cannot hold
   std::uint64_t listed = 0;
-  run.positions.forEachAscending([&](RecordNumber, std::uint32_t at) {
-    const RecordNumber rank = run.ranks[at];
+  run.indexOf.forEachAscending([&](RecordNumber, std::uint32_t at) {
+    const RecordNumber rank = run.label[at];
     if (rank == kMissing) return;
-    const RecordNumber mark = markValue(run.marks[at]);
+    const RecordNumber mark = markValue(run.mark[at]);
     std::string line;
     if (rank < LabelRanks::kWide) {
       const RecordNumber shown = rank - 1 + mark;
@@ -547,7 +496,7 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
       line = strFormat<"F%-5" PRIu64 "\n">(shown);
     } else {
       // A label of digits, which stands among the others as its number when that fits.
-      const std::string digits = withAdded(run.labels.digitsOf(rank), mark);
+      const std::string digits = withAdded(run.ranks.digitsOf(rank), mark);
       const RecordNumber shown = readDigits(digits);
       if (shown != kSaturated ? !seen.insert(shown).second : !seenDigits.insert(digits).second) {
         return;
@@ -563,18 +512,6 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
 
 }  // namespace
 
-RecordNumber LabelRanks::wideRank(RecordNumber label, std::string_view text) {
-  std::string digits = numberText(label, text);
-  const auto [at, added] =
-      ranks_.try_emplace(digits, kWide + static_cast<RecordNumber>(digits_.size()));
-  if (added) digits_.push_back(std::move(digits));
-  return at->second;
-}
-
-bool LabelRanks::wideLess(RecordNumber a, RecordNumber b) const {
-  return digitsLess(digitsOf(a), digitsOf(b));
-}
-
 void LowestFamily::takeSaturated(std::string_view line) {
   const std::string_view found = numberDigits(textFrom(line, 9));
   if (!any || (number == kSaturated && digitsLess(found, digits))) {
@@ -584,7 +521,7 @@ void LowestFamily::takeSaturated(std::string_view line) {
   any = true;
 }
 
-void BranchEntries::take(const Record& record) {
+void IndividualEntries::take(const Record& record) {
   if (record.kind() != RecordKind::kIndividual) return;
   bool male = false;
   LowestFamily families;
@@ -596,59 +533,45 @@ void BranchEntries::take(const Record& record) {
   add(record.number(), male, families);
 }
 
-void BranchEntries::add(RecordNumber number, bool male, const LowestFamily& families) {
-  const bool hasFamily = families.any;
-  const RecordNumber rank =
-      hasFamily ? labels.rankOf(families.number, families.digits) : labels.rankOf(1, {});
-  const std::uint8_t mark = !hasFamily ? kNoMark : male ? kMale : kFemale;
-  std::uint32_t at = positions.get(number);
-  if (at == NumberTable::kNone) {
-    at = static_cast<std::uint32_t>(ranks.size());
-    ranks.push_back(rank);
-    marks.push_back(mark);
-    positions.set(number, at);
-  } else {
-    // A second record with the same number takes its place.
-    ranks[at] = rank;
-    marks[at] = mark;
+void IndividualEntries::add(RecordNumber number, bool male, const LowestFamily& families) {
+  if (families.any && families.number == kSaturated) {
+    hugeLowestFamilies[entries.size()] = families.digits;
   }
+  entries.push_back({number, male, families.any, families.number});
 }
 
 int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
-                 std::uint64_t countedFindings, BranchEntries* madeEntries, OutputFile& errors) {
+                 std::uint64_t countedFindings, std::optional<IndividualEntries> individuals,
+                 OutputFile& errors) {
   showHelpBlock(console, HELP_BRANCHES);
   console.sayColoured("\r\n");
 
   Branches run(console, slot, noteLinesRead);
-  BranchEntries ownEntries;
-  Walk walk = Walk::kDone;
-  if (madeEntries == nullptr || !madeEntries->reachedFamilies) {
-    madeEntries = nullptr;
-    walk = markIndividuals(run, ownEntries);
+  if (!individuals || !individuals->reachedFamilies) {
+    individuals = readIndividuals(run);
   } else {
     // The slot stands where the walk over the individual records would stop. ESC is looked
     // for as often as that walk would, so that it ends the command as it would there.
-    for (std::uint64_t k = 0; k < madeEntries->loads && walk == Walk::kDone; ++k) {
-      if (checkAbort(console)) walk = Walk::kStopped;
+    bool stopped = false;
+    for (std::uint64_t k = 0; k < individuals->loads && !stopped; ++k) {
+      stopped = checkAbort(console) != 0;
     }
+    if (stopped) individuals.reset();
   }
-  if (walk == Walk::kStopped) {
+  if (!individuals) {
     if (errors.close(console) && countedFindings != 0) {
       console.say("\nPartial Error listing in file TLV.ERR\n");
     }
     return 1;
   }
-  BranchEntries& entries = madeEntries == nullptr ? ownEntries : *madeEntries;
-  run.positions = std::move(entries.positions);
-  run.ranks = std::move(entries.ranks);
-  run.marks = std::move(entries.marks);
-  run.labels = std::move(entries.labels);
+  takeIndividuals(run, *individuals);
+  individuals.reset();
 
-  LaterPasses later;
+  PendingFamilies pending;
   for (int pass = 1;; ++pass) {
     std::uint64_t adjustments = 0;
     const bool finished =
-        pass == 1 ? firstPass(run, errors, adjustments) : laterPass(console, later, adjustments);
+        pass == 1 ? firstPass(run, errors, adjustments) : laterPass(run, pending, adjustments);
     if (!finished) {
       errors.close(console);
       return 1;
@@ -656,11 +579,14 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
     console.say<"Pass %d - adjustments %" PRIu64 "\n">(pass, adjustments);
     if (pass == 1) {
       console.say("When adjustments reach zero the check will be complete.\n");
-      later = prepareLaterPasses(run);
+      // Which families name an individual is known once they have all been read: every
+      // family is walked in the second pass.
+      prepareLaterPasses(run);
+      pending.addAll(run.members.size());
     }
     if (adjustments == 0) break;
   }
-  finishLaterPasses(run, later);
+  finishPasses(run);
 
   const std::uint64_t listed = listBranches(run, errors);
   if (errors.close(console)) console.say("\nScreen information is saved in file TLV.ERR\n");

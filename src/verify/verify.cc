@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -61,7 +62,6 @@ struct Checks {
   OutputFile& errors;
   NumberTable marriageYears;
   std::uint64_t countedFindings = 0;
-  BranchEntries branchEntries;  ///< made on the way for the branch finding
 
   bool load() { return loadRecord(console, slot, noteLinesRead); }
 
@@ -169,9 +169,9 @@ std::string familyLineFinding(std::string_view line, int birth, int death, int m
   return finding;
 }
 
-// Every check of the loaded individual record; its entry for the branch finding is made on
-// the way.
-void checkIndividual(Checks& run) {
+// Every check of the loaded individual record; its entry for the branch finding is added to
+// `individuals` on the way.
+void checkIndividual(Checks& run, IndividualEntries& individuals) {
   const Record& record = run.slot.record();
   // Most records have no finding: the prefix is made for the first one.
   std::string madePrefix;
@@ -191,7 +191,7 @@ void checkIndividual(Checks& run) {
   if (marriage == 1) unusable = prefix() + "Incorrect Marriage Year - " + values.marriageDate;
   if (!unusable.empty()) {
     run.tell(unusable);
-    run.branchEntries.take(record);
+    individuals.take(record);
     return;
   }
 
@@ -221,7 +221,7 @@ void checkIndividual(Checks& run) {
     if (!finding.empty()) run.tellCounted(prefix() + finding);
   }
   if (!families.any) run.tellCounted(prefix() + "Has no families");
-  run.branchEntries.add(record.number(), male, families);
+  individuals.add(record.number(), male, families);
 }
 
 // Reads on to the first family record and keeps the marriage year of every family.
@@ -253,29 +253,44 @@ Outcome loadMarriageYears(Checks& run) {
   return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
 }
 
+// What the date checks hand on: how they ended, and the individuals' entries that the branch
+// finding starts from.
+struct Checked {
+  Outcome outcome = Outcome::kDone;
+  IndividualEntries individuals;
+};
+
 // Checks each individual record, from the first one to the first family record. Other records
 // among the individuals (sources, say) are passed over.
-Outcome checkIndividuals(Checks& run) {
+Checked checkIndividuals(Checks& run) {
   GedFileSlot& slot = run.slot;
   run.console.say("\nChecking Birth, Death & Marriage dates against each other\n");
   rewindSlot(run.console, slot);
+  Checked checked;
+  IndividualEntries& individuals = checked.individuals;
   for (;;) {
-    if (checkAbort(run.console)) return Outcome::kStopped;
-    ++run.branchEntries.loads;
-    if (run.load()) return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
-    if (slot.record().kind() == RecordKind::kIndividual) checkIndividual(run);
+    if (checkAbort(run.console)) {
+      checked.outcome = Outcome::kStopped;
+      return checked;
+    }
+    ++individuals.loads;
+    if (run.load()) {
+      if (checkReadError(run.console, slot)) checked.outcome = Outcome::kStopped;
+      return checked;
+    }
+    if (slot.record().kind() == RecordKind::kIndividual) checkIndividual(run, individuals);
     if (headLineKind(slot.currentLine()) == RecordKind::kFamily) {
-      run.branchEntries.reachedFamilies = true;
-      return Outcome::kDone;
+      individuals.reachedFamilies = true;
+      return checked;
     }
   }
 }
 
 // The date and character checks; the findings file is still open when they return.
-Outcome runChecks(Checks& run) {
-  Outcome outcome = loadMarriageYears(run);
-  if (outcome == Outcome::kDone) outcome = checkIndividuals(run);
-  return outcome;
+Checked runChecks(Checks& run) {
+  const Outcome outcome = loadMarriageYears(run);
+  if (outcome != Outcome::kDone) return {outcome, {}};
+  return checkIndividuals(run);
 }
 
 }  // namespace
@@ -289,12 +304,13 @@ int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   std::string answer;
   askWithHelp(console, answer, HELP_DATE_FORMAT,
               "\nDo the last 4 digits of the date signify the year? (Y/N/?) ");
-  Checks run{console, slot, noteLinesRead, errors, {}, 0, {}};
-  const bool checked = firstUpper(answer) != 'N';
-  if (!checked) {
+  Checks run{console, slot, noteLinesRead, errors, {}, 0};
+  std::optional<IndividualEntries> individuals;
+  if (firstUpper(answer) == 'N') {
     console.say("Date checking by passed\n");
   } else {
-    switch (runChecks(run)) {
+    Checked checked = runChecks(run);
+    switch (checked.outcome) {
       case Outcome::kDone:
         break;
       case Outcome::kStopped:
@@ -308,12 +324,13 @@ int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
         console.say("We found the EOF before finding the families\n");
         return 0;
     }
+    individuals = std::move(checked.individuals);
   }
   // The file stays open for the branches: it is one output, unfinished until they are listed.
   if (!errors.flushChecked(console)) return 0;
   run.marriageYears = NumberTable();  // its memory is given back before the branch finding
-  return findBranches(console, slot, noteLinesRead, run.countedFindings,
-                      checked ? &run.branchEntries : nullptr, errors);
+  return findBranches(console, slot, noteLinesRead, run.countedFindings, std::move(individuals),
+                      errors);
 }
 
 }  // namespace tolven
