@@ -197,8 +197,13 @@ int sizeArgument(const T& value) {
 }
 
 // `text` in a field of `width` characters, padded with blanks on the left or the right.
+// The pieces of a format are laid out inline, in the code of its call: each call is then
+// as straight as a line laid out by hand.
+#define TOLVEN_FORMAT_INLINE [[gnu::always_inline]] inline
+
 template <typename Sink>
-void putField(Sink& sink, std::string_view text, std::size_t width, bool left) {
+TOLVEN_FORMAT_INLINE void putField(Sink& sink, std::string_view text, std::size_t width,
+                                   bool left) {
   const std::size_t pad = text.size() < width ? width - text.size() : 0;
   if (pad != 0 && !left) sink.fill(' ', pad);
   sink.append(text);
@@ -206,7 +211,8 @@ void putField(Sink& sink, std::string_view text, std::size_t width, bool left) {
 }
 
 template <typename Sink, typename T>
-void putNumber(Sink& sink, const Piece& piece, std::size_t width, bool left, T value) {
+TOLVEN_FORMAT_INLINE void putNumber(Sink& sink, const Piece& piece, std::size_t width, bool left,
+                                    T value) {
   char digits[std::numeric_limits<unsigned long long>::digits10 + 3];
   char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   std::string_view text(digits, static_cast<std::size_t>(end - digits));
@@ -226,7 +232,7 @@ void putNumber(Sink& sink, const Piece& piece, std::size_t width, bool left, T v
 
 // Lays out piece `P` of the format `F`.
 template <FormatText F, Piece P, typename Sink, typename Arguments>
-inline void putPiece(Sink& sink, const Arguments& arguments) {
+TOLVEN_FORMAT_INLINE void putPiece(Sink& sink, const Arguments& arguments) {
   if constexpr (P.kind == Kind::kText) {
     sink.append(F.view().substr(P.begin, P.length));
   } else if constexpr (P.kind == Kind::kPercent) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,13 @@ inline std::string_view textFrom(std::string_view text, std::size_t k) {
 /// True when `pattern` occurs anywhere in `text`.
 inline bool contains(std::string_view text, std::string_view pattern) {
   return text.find(pattern) != std::string_view::npos;
+}
+
+/// True when `text` begins with the literal `prefix`. Its length known when the program is
+/// compiled, the bytes are compared in a word or two (starts_with calls the C library).
+template <std::size_t N>
+inline bool beginsWith(std::string_view text, const char (&prefix)[N]) {
+  return text.size() >= N - 1 && std::memcmp(text.data(), prefix, N - 1) == 0;
 }
 
 /// The character at position `k` (from 0), or the terminator 0 past the end.

@@ -120,6 +120,13 @@ std::string findingPrefix(const Record& record) {
 // True when the line's tag (the four characters after the level and its blank, or what a
 // short line has of them) occurs in kCheckedTags.
 bool isCheckedLine(std::string_view line) {
+  if (line.size() >= 6) {
+    // Nearly every line: its four characters against each four of the text in turn.
+    for (std::size_t k = 0; k + 4 <= kCheckedTags.size(); ++k) {
+      if (std::memcmp(line.data() + 2, kCheckedTags.data() + k, 4) == 0) return true;
+    }
+    return false;
+  }
   return contains(kCheckedTags, line.size() > 2 ? line.substr(2, 4) : std::string_view());
 }
 
@@ -202,17 +209,17 @@ void checkIndividual(Checks& run, IndividualEntries& individuals) {
   LowestFamily families;
   for (std::size_t k = 0; k < record.lineCount(); ++k) {
     const std::string_view line = record.line(k);
-    if (line == "1 SEX M") male = true;
+    if (line.size() == 7 && beginsWith(line, "1 SEX M")) male = true;
     // A level-2 place line is looked at for its US state only, by the field extraction: its
     // characters are not checked.
     const std::size_t bad =
-        line.starts_with("2 PLAC") ? std::string_view::npos : firstIllegalChar(line);
+        beginsWith(line, "2 PLAC") ? std::string_view::npos : firstIllegalChar(line);
     if (bad != std::string_view::npos) {
       // The finding's own line end makes an empty line after it.
       run.tell(prefix() + "Illegal char '" + shownChar(line, bad) + "' - " +
                std::string(textFrom(line, 7)) + "\n");
     }
-    if (!line.starts_with("1 FAM")) continue;
+    if (!beginsWith(line, "1 FAM")) continue;
     const RecordNumber family = linkNumber(line);
     families.take(line, family);
     const std::uint32_t year = run.marriageYears.get(family);
