@@ -135,20 +135,24 @@ bool RecordLoader::takeRun(std::size_t& i) {
     // Room for more lines: the record takes as many as the file gives it.
     record_.reserveLines(std::max<std::size_t>(2 * (i + 1), 64));
     // The record's lines without " REFN ", in a loop without calls.
+    // What the loop changes stands in locals, which the stores of line places cannot touch.
     Record::LineRef* out = record_.refs_.data() + i + 1;
     std::size_t room = record_.refs_.size() - 2 - i;
+    std::uint64_t bytes = bytes_;
+    const std::uint64_t byteLimit = slot_.recordByteLimit;
     const std::size_t taken = stream_.takeWhile([&](std::span<char> raw, std::uint64_t at) {
-      if (room == 0 || at > holdLimit || refnAt < at + raw.size() ||
-          bytes_ > slot_.recordByteLimit || !GedFileSlot::plainLine(raw)) {
+      if (room == 0 || at > holdLimit || refnAt < at + raw.size() || bytes > byteLimit ||
+          !GedFileSlot::plainLine(raw)) {
         return false;
       }
       const std::string_view line(raw.data(), raw.size());
       if (roleOf(line) != Role::kLine) return false;
       *out++ = Record::LineRef{at, static_cast<std::uint32_t>(line.size()), 0};
-      bytes_ += line.size() + 1;
+      bytes += line.size() + 1;
       --room;
       return true;
     });
+    bytes_ = bytes;
     slot_.lineNumber_ += taken;
     i += taken;
     record_.count_ = i + 1;
@@ -214,7 +218,11 @@ void RecordLoader::finish() {
   const std::string_view head = record_.line(0);
   const RecordHead parts = readRecordHead(head);
   record_.id_.assign(parts.id);
-  record_.tag_.assign(parts.tag);
+  // An individual's or a family's tag in capitals, as nearly every file writes it, is told by
+  // its kind alone.
+  record_.ownTag_ = parts.kind == RecordKind::kOther ||
+                    parts.tag != (parts.kind == RecordKind::kIndividual ? "INDI" : "FAM");
+  if (record_.ownTag_) record_.tag_.assign(parts.tag);
   record_.kind_ = parts.kind;
   record_.numbered_ = parts.numbered;
   record_.number_ = record_.endMark_ ? std::numeric_limits<RecordNumber>::max() : parts.number;
@@ -228,7 +236,7 @@ bool RecordLoader::load() {
   record_.personName_.clear();
   // A level-0 line without an identifier that ended the record before (and what stands under
   // it) is passed over, as the header is by a rewind.
-  passOverLevelZero();
+  if (roleOf(slot_.currentLine_) != Role::kNext) passOverLevelZero();
   stream_.hold(slot_.currentInBuffer_ ? slot_.currentViewOffset_ : stream_.offset());
   record_.viewsLive_ = true;
   record_.plain_ = true;

@@ -10,15 +10,46 @@ namespace tolven {
 
 RecordHead readRecordHead(std::string_view line) {
   RecordHead head;
-  const std::size_t idStart = std::min<std::size_t>(3, line.size());
-  std::size_t idEnd = line.find('@', idStart);
-  if (idEnd == std::string_view::npos) idEnd = line.size();
-  head.id = line.substr(idStart, idEnd - idStart);
-  std::size_t tagStart = std::min(idEnd + 1, line.size());
-  while (tagStart < line.size() && line[tagStart] == ' ') ++tagStart;
+  const char* const begin = line.data();
+  const std::size_t size = line.size();
+  auto isDigit = [begin](std::size_t k) { return static_cast<unsigned char>(begin[k] - '0') <= 9; };
+  // The identifier runs from the fourth character to the next "@" (or the line's end); its
+  // number is its first run of digits, read on the way.
+  const std::size_t idStart = std::min<std::size_t>(3, size);
+  std::size_t at = idStart;
+  while (at < size && begin[at] != '@' && !isDigit(at)) ++at;
+  if (at < size && begin[at] != '@') {
+    head.numbered = true;
+    const std::size_t digits = at;
+    while (at < size && isDigit(at)) ++at;
+    constexpr std::size_t kExact = 19;  // digits that always fit 64 bits
+    if (at - digits < kExact) {
+      for (std::size_t k = digits; k < at; ++k) {
+        head.number = head.number * 10 + static_cast<RecordNumber>(begin[k] - '0');
+      }
+    } else {
+      head.number = scan::leadingDigits(line.substr(digits, at - digits));
+    }
+    while (at < size && begin[at] != '@') ++at;
+  }
+  head.id = line.substr(idStart, at - idStart);
+  const std::string_view rest = line.substr(std::min(at + 1, size));
+  // Nearly every file writes the tag in capitals after one blank.
+  if (rest == " INDI") {
+    head.tag = rest.substr(1);
+    head.kind = RecordKind::kIndividual;
+    return head;
+  }
+  if (rest == " FAM") {
+    head.tag = rest.substr(1);
+    head.kind = RecordKind::kFamily;
+    return head;
+  }
+  std::size_t tagStart = 0;
+  while (tagStart < rest.size() && rest[tagStart] == ' ') ++tagStart;
   std::size_t tagEnd = tagStart;
-  while (tagEnd < line.size() && line[tagEnd] != ' ') ++tagEnd;
-  head.tag = line.substr(tagStart, tagEnd - tagStart);
+  while (tagEnd < rest.size() && rest[tagEnd] != ' ') ++tagEnd;
+  head.tag = rest.substr(tagStart, tagEnd - tagStart);
   // The tag in any case: "0 @I1@ indi" is an individual too.
   auto tagIs = [&head](std::string_view name) {
     if (head.tag.size() != name.size()) return false;
@@ -30,12 +61,15 @@ RecordHead readRecordHead(std::string_view line) {
   head.kind = tagIs("INDI")  ? RecordKind::kIndividual
               : tagIs("FAM") ? RecordKind::kFamily
                              : RecordKind::kOther;
-  const std::size_t digit = head.id.find_first_of("0123456789");
-  if (digit != std::string_view::npos) {
-    head.numbered = true;
-    head.number = scan::leadingDigits(head.id.substr(digit));
-  }
   return head;
+}
+
+const std::string& Record::tag() const {
+  // Individuals and families, nearly every record, need no text of their own for it.
+  static const std::string kIndividualTag = "INDI";
+  static const std::string kFamilyTag = "FAM";
+  if (ownTag_) return tag_;
+  return kind_ == RecordKind::kIndividual ? kIndividualTag : kFamilyTag;
 }
 
 void Record::growTo(std::size_t places) {

@@ -77,8 +77,9 @@ class Record {
   RecordNumber number() const { return number_; }
   /// The identifier holds a digit: records pair by their number, otherwise by their identifier.
   bool numbered() const { return numbered_; }
-  /// The tag of the level-0 line ("INDI", "FAM", "SOUR", ...), which tells the kind.
-  const std::string& tag() const { return tag_; }
+  /// The tag of the level-0 line as the file writes it ("INDI", "FAM", "SOUR", "indi", ...),
+  /// which tells the kind.
+  const std::string& tag() const;
   RecordKind kind() const { return kind_; }
   /// The record is the end mark, which stands in for the trailer and the end of the file.
   bool isEndMark() const { return endMark_; }
@@ -162,7 +163,8 @@ class Record {
   bool plain_ = false;
 
   std::string id_;
-  std::string tag_;
+  std::string tag_;     ///< when ownTag_
+  bool ownTag_ = true;  ///< the tag is not an individual's "INDI" or a family's "FAM"
   bool numbered_ = false;
   RecordNumber number_ = 0;
   RecordKind kind_ = RecordKind::kOther;
