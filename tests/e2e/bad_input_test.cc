@@ -16,6 +16,7 @@
 #include "support/run_binary.h"
 #include "support/screens.h"
 #include "support/two_files.h"
+#include "support/utf16_text.h"
 
 namespace tolven::e2e {
 namespace {
@@ -197,20 +198,49 @@ TEST(BadInputTest, FilesThatAreNotGedcomAreRefusedWhenChosen) {
   checkAll({
       {"an empty file", only(""), "odd\n", odd, 0, {notGedcom}, {}, {}},
       {"random bytes", only(randomBytes(65536, 12)), "odd\n", odd, 0, {notGedcom}, {}, {}},
+  });
+}
+
+// A UTF-16 file is read as the text it holds (it was refused as "probably not a GEDCOM file"
+// before); one with surrogates that have no partner is read all the same: such a surrogate
+// becomes U+FFFD.
+TEST(BadInputTest, Utf16FilesAreReadEvenWhenBroken) {
+  auto only = [](std::string bytes) {
+    return [bytes](const TempDir& dir) { dir.write("odd.ged", bytes); };
+  };
+  const std::vector<std::string> odd = {"odd.ged"};
+  std::u16string lone =
+      u"0 HEAD\r\n0 @I1@ INDI\r\n1 NAME A\xD800nn /L\xDC00"
+      u"ee/\r\n";
+  lone += u"1 NOTE \xD83D\xDE00 \xDE00\xD83D\r\n0 TRLR\r\n";
+  checkAll({
       {"UTF-16 little-endian",
        only(utf16(family("\r\n"), false)),
-       "odd\n",
+       "odd\n\nSBob\nn\n",
        odd,
        0,
-       {notGedcom},
-       {},
+       {"\n" + bobShown("ODD.GED") + kSearchAgain},
+       {kNoIndividuals},
        {}},
       {"UTF-16 big-endian",
        only(utf16(family("\r\n"), true)),
-       "odd\n",
+       "odd\n\nSBob\nn\n",
        odd,
        0,
-       {notGedcom},
+       {"\n" + bobShown("ODD.GED") + kSearchAgain},
+       {kNoIndividuals},
+       {}},
+      {"UTF-16 with surrogates without their partners",
+       only(testutil::utf16Bytes(lone, false)),
+       "odd\n\nSINDI\nn\n",
+       odd,
+       0,
+       {recordScreen({"0 @I1@ INDI",
+                      "1 NAME A\xEF\xBF\xBDnn /L\xEF\xBF\xBD"
+                      "ee/",
+                      "1 NOTE \xF0\x9F\x98\x80 \xEF\xBF\xBD\xEF\xBF\xBD"},
+                     "ODD.GED") +
+        kSearchAgain},
        {},
        {}},
   });
