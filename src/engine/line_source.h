@@ -217,6 +217,9 @@ class LineSource {
   bool readFailed() const { return readFailed_; }
   /// True for a file read as UTF-16.
   bool convertsUtf16() const { return utf16_ != nullptr; }
+  /// True once the reading of a UTF-16 file has met its end inside a character (an odd count
+  /// of bytes): its last byte is passed over.
+  bool endedInsideCharacter() const { return utf16_ != nullptr && utf16_->endedInsideCharacter(); }
 
  private:
   static constexpr std::uint64_t kNoHold = UINT64_MAX;

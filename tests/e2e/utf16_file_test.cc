@@ -164,5 +164,35 @@ TEST(Utf16FileTest, SearchFindsANameWithLettersBeyondAscii) {
   }
 }
 
+// A file with an odd count of bytes: its last byte is passed over, and the user told so once,
+// however many walks reach the end: when the file is chosen, for a small file (whose end the
+// conversion meets at once), or at the end of the first walk that reaches the end of a file
+// larger than the reader's buffer.
+TEST(Utf16FileTest, AnOddByteAtTheEndIsToldOnce) {
+  std::string many;
+  for (int n = 3; n < 150000; ++n) many += record({"0 @I" + std::to_string(n) + "@ INDI"});
+  const std::string told = "File NEW.GED ends inside a character: its last byte is passed over\n";
+  for (const bool large : {false, true}) {
+    const std::string utf8 = family(large ? many : "");
+    for (const Copy& copy : kCopies) {
+      SCOPED_TRACE(testing::Message() << copy.name << (large ? ", large" : ", small"));
+      TempDir dir;
+      const RunResult run = runOnPair(dir, copyOf(utf8, copy) + "\x0A", utf8,
+                                      "SM\xC3\xBCller\nn\n" + compareCommand());
+      const std::size_t at = run.output.find(told);
+      EXPECT_NE(at, std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find(told, at + 1), std::string::npos) << run.output;
+      if (large) {
+        EXPECT_GT(at, run.output.find("Starting the comparison"));
+        EXPECT_NE(run.output.find(kComparisonComplete, at), std::string::npos) << run.output;
+      } else {
+        EXPECT_LT(at, run.output.find(kAskOldest));
+        EXPECT_NE(run.output.find(compareScreen("3", "2")), std::string::npos) << run.output;
+      }
+      EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolven::e2e
