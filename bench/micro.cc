@@ -85,6 +85,34 @@ void BM_LineReader(benchmark::State& state) {
 }
 BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond);
 
+// The line reader on a UTF-16 copy of the file (little-endian, range 0, or big-endian), which
+// it converts to UTF-8 as it reads: the bytes per second are those of the UTF-8 text.
+void BM_LineReaderUtf16(benchmark::State& state) {
+  const bool bigEndian = state.range(0) != 0;
+  const fs::path path =
+      fs::temp_directory_path() / ("tolven-micro-utf16-" + std::to_string(::getpid()) + ".ged");
+  {
+    std::ifstream in(gNew, std::ios::binary);
+    std::string copy = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    // The file is ASCII: each byte is one code unit.
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+      copy += bigEndian ? '\0' : *it;
+      copy += bigEndian ? *it : '\0';
+    }
+    std::ofstream(path, std::ios::binary) << copy;
+  }
+  tolven::LineSource source;
+  if (!source.open(path.string())) throw std::runtime_error("cannot open " + path.string());
+  for (auto _ : state) {
+    source.rewind();
+    std::span<char> line;
+    while (source.next(line)) benchmark::DoNotOptimize(line.data());
+  }
+  fs::remove(path);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(gNew)));
+}
+BENCHMARK(BM_LineReaderUtf16)->Arg(0)->Arg(1)->ArgName("bigEndian")->Unit(benchmark::kMillisecond);
+
 // A file of empty lines, one byte each: as many lines to a block as there can be. With lone
 // CRs (range 1) the reader must not search the rest of the block for an LF on every line, so
 // both readings should take about the same time.

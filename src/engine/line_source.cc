@@ -35,6 +35,14 @@ bool LineSource::open(const std::string& path, std::size_t bufferSize) {
   close();
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
+  unsigned char head[12];
+  const ssize_t headSize = ::pread(fd_, head, sizeof head, 0);
+  if (headSize > 0) {
+    if (const std::optional<Utf16Order> order =
+            utf16OrderOf(head, static_cast<std::size_t>(headSize))) {
+      utf16_ = std::make_unique<Utf16Input>(fd_, *order);
+    }
+  }
   bufferSize_ = std::max<std::size_t>(bufferSize, 16);
   buffer_.assign(bufferSize_ + kPadding, '\0');
   rewind();
@@ -44,6 +52,7 @@ bool LineSource::open(const std::string& path, std::size_t bufferSize) {
 void LineSource::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  utf16_.reset();
 }
 
 std::optional<FileIdentity> LineSource::identity() const {
@@ -65,7 +74,11 @@ void LineSource::resetAt(std::uint64_t at) {
 }
 
 void LineSource::rewind() {
-  if (fd_ >= 0) ::lseek(fd_, 0, SEEK_SET);
+  if (utf16_ != nullptr) {
+    utf16_->seek(0);
+  } else if (fd_ >= 0) {
+    ::lseek(fd_, 0, SEEK_SET);
+  }
   resetAt(0);
   shortRead_ = false;
 }
@@ -96,7 +109,9 @@ bool LineSource::seek(std::uint64_t at) {
     readFailed_ = false;
     return true;
   }
-  if (::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) return false;
+  if (utf16_ != nullptr ? !utf16_->seek(at) : ::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) {
+    return false;
+  }
   resetAt(at);
   shortRead_ = true;
   return true;
@@ -126,7 +141,8 @@ bool LineSource::refill(std::size_t& keep) {
     shortRead_ = false;
     ssize_t n;
     do {
-      n = ::read(fd_, buffer_.data() + end_, room);
+      n = utf16_ == nullptr ? ::read(fd_, buffer_.data() + end_, room)
+                            : utf16_->read(buffer_.data() + end_, room);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       exhausted_ = true;
@@ -135,7 +151,7 @@ bool LineSource::refill(std::size_t& keep) {
     }
     end_ += static_cast<std::size_t>(n);
     // A UTF-8 byte order mark is no part of the first line (the first read is made for a
-    // line that has not begun yet).
+    // line that has not begun yet). The UTF-16 one is converted to it.
     if (atStart_) {
       atStart_ = false;
       if (end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;

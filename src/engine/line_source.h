@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "base/open_inputs.h"
 #include "engine/byte_scan.h"
+#include "engine/utf16_input.h"
 
 namespace tolven {
 
@@ -66,6 +68,10 @@ class LineSource {
 
   /// Opens `path` for reading; false when it cannot be opened. `bufferSize` is for tests and
   /// measurements that want the buffer's edges often; it grows when a line needs more room.
+  ///
+  /// A UTF-16 file (see utf16OrderOf) is read as UTF-8 text, converted as it is read: the
+  /// lines, the offsets and the searches below are those of the converted text. Every other
+  /// file is read as its bytes stand.
   bool open(const std::string& path, std::size_t bufferSize = kBufferSize);
   bool isOpen() const { return fd_ >= 0; }
   void close();
@@ -209,6 +215,11 @@ class LineSource {
 
   bool endOfFile() const { return endOfFile_; }
   bool readFailed() const { return readFailed_; }
+  /// True for a file read as UTF-16.
+  bool convertsUtf16() const { return utf16_ != nullptr; }
+  /// True once the reading of a UTF-16 file has met its end inside a character (an odd count
+  /// of bytes): its last byte is passed over.
+  bool endedInsideCharacter() const { return utf16_ != nullptr && utf16_->endedInsideCharacter(); }
 
  private:
   static constexpr std::uint64_t kNoHold = UINT64_MAX;
@@ -277,6 +288,8 @@ class LineSource {
   bool inBuffer_ = true;
   std::uint64_t generation_ = 1;  ///< counts the times the buffer was emptied
   std::string scratch_;           ///< a line longer than kMaxLine that did not fit the buffer
+  /// The conversion of a UTF-16 file; none for any other.
+  std::unique_ptr<Utf16Input> utf16_;
 };
 
 template <class Accept>

@@ -25,6 +25,7 @@ bool beginsRecord(std::span<const char> raw) {
 bool GedFileSlot::open(const std::string& file, std::size_t bufferSize) {
   record_.source_ = &stream_;
   record_.reserveLines(1);
+  oddEndSaid_ = false;
   return stream_.open(file, bufferSize);
 }
 
@@ -187,6 +188,11 @@ bool atEndOfFile(const GedFileSlot& slot) {
 }
 
 bool checkReadError(Console& console, GedFileSlot& slot) {
+  if (!slot.oddEndSaid_ && slot.stream_.endedInsideCharacter()) {
+    console.say<"File %s ends inside a character: its last byte is passed over\n">(
+        slot.displayName.c_str());
+    slot.oddEndSaid_ = true;
+  }
   if (!slot.readError_) return false;
   if (!slot.readErrorShown_) {
     console.say<"Error reading file %s\n">(slot.displayName.c_str());

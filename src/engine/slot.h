@@ -138,6 +138,7 @@ class GedFileSlot {
   bool readError_ = false;               ///< a read of the file failed since the last rewind
   bool readErrorShown_ = false;          ///< "Error reading file" has been said for it
   bool blankLineSaid_ = false;           ///< an empty line has been told since the rewind
+  bool oddEndSaid_ = false;  ///< the end inside a character has been told since the file was opened
   // Where `currentLine_` stands: in the reader's buffer at `currentViewOffset_` (changed there
   // by the normalisation or not), or elsewhere.
   bool currentInBuffer_ = false;
@@ -178,6 +179,10 @@ void rewindSlot(Console& console, GedFileSlot& slot);
 
 /// True when a read of the slot's file failed since the last rewind. The first time it is
 /// true it says "Error reading file NAME" with the slot's `displayName`.
+///
+/// It also says, once for the opened file, "File NAME ends inside a character: its last byte
+/// is passed over" once the reading of a UTF-16 file with an odd count of bytes has met its
+/// end (that is no read error: the rest of the file is read).
 bool checkReadError(Console& console, GedFileSlot& slot);
 
 /// "Unexpected End-of-File found in file ..." for the slot.

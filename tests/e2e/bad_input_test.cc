@@ -16,6 +16,7 @@
 #include "support/run_binary.h"
 #include "support/screens.h"
 #include "support/two_files.h"
+#include "support/utf16_text.h"
 
 namespace tolven::e2e {
 namespace {
@@ -197,21 +198,70 @@ TEST(BadInputTest, FilesThatAreNotGedcomAreRefusedWhenChosen) {
   checkAll({
       {"an empty file", only(""), "odd\n", odd, 0, {notGedcom}, {}, {}},
       {"random bytes", only(randomBytes(65536, 12)), "odd\n", odd, 0, {notGedcom}, {}, {}},
+  });
+}
+
+// A UTF-16 file is read as the text it holds (it was refused as "probably not a GEDCOM file"
+// before); one with an odd count of bytes or with surrogates that have no partner is read all
+// the same: the last byte is passed over, and told, and such a surrogate becomes U+FFFD.
+TEST(BadInputTest, Utf16FilesAreReadEvenWhenBroken) {
+  auto only = [](std::string bytes) {
+    return [bytes](const TempDir& dir) { dir.write("odd.ged", bytes); };
+  };
+  const std::vector<std::string> odd = {"odd.ged"};
+  const std::string oddEnd = "File ODD.GED ends inside a character: its last byte is passed over\n";
+  std::string cut = utf16(family("\r\n"), false);
+  cut.erase(cut.size() - std::string("0 TRLR\r\n").size() * 2 - 1);  // inside the line end
+  std::u16string lone =
+      u"0 HEAD\r\n0 @I1@ INDI\r\n1 NAME A\xD800nn /L\xDC00"
+      u"ee/\r\n";
+  lone += u"1 NOTE \xD83D\xDE00 \xDE00\xD83D\r\n0 TRLR\r\n";
+  checkAll({
       {"UTF-16 little-endian",
        only(utf16(family("\r\n"), false)),
-       "odd\n",
+       "odd\n\nSBob\nn\n",
        odd,
        0,
-       {notGedcom},
-       {},
+       {"\n" + bobShown("ODD.GED") + kSearchAgain},
+       {kNoIndividuals, "ends inside a character"},
        {}},
       {"UTF-16 big-endian",
        only(utf16(family("\r\n"), true)),
-       "odd\n",
+       "odd\n\nSBob\nn\n",
        odd,
        0,
-       {notGedcom},
+       {"\n" + bobShown("ODD.GED") + kSearchAgain},
+       {kNoIndividuals, "ends inside a character"},
+       {}},
+      {"UTF-16 with an odd byte after the trailer",
+       only(utf16(family("\r\n"), true) + "\x0A"),
+       "odd\n\nSBob\nn\n",
+       odd,
+       0,
+       {oddEnd, "\n" + bobShown("ODD.GED") + kSearchAgain},
+       {kNoIndividuals},
+       {}},
+      {"UTF-16 cut inside its last line end, without its trailer",
+       only(cut),
+       "odd\n\nSWIFE\n+\n",
+       odd,
+       0,
+       {oddEnd, recordScreen({"0 @F1@ FAM", "1 HUSB @I2@", "1 WIFE @I1@"}, "ODD.GED") +
+                    kSearchAgain + "End of File\n"},
        {},
+       {}},
+      {"UTF-16 with surrogates without their partners",
+       only(testutil::utf16Bytes(lone, false)),
+       "odd\n\nSINDI\nn\n",
+       odd,
+       0,
+       {recordScreen({"0 @I1@ INDI",
+                      "1 NAME A\xEF\xBF\xBDnn /L\xEF\xBF\xBD"
+                      "ee/",
+                      "1 NOTE \xF0\x9F\x98\x80 \xEF\xBF\xBD\xEF\xBF\xBD"},
+                     "ODD.GED") +
+        kSearchAgain},
+       {"ends inside a character"},
        {}},
   });
 }

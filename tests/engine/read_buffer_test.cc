@@ -17,6 +17,7 @@
 #include "engine/slot.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
+#include "support/utf16_text.h"
 
 namespace tolven {
 namespace {
@@ -109,6 +110,33 @@ std::string randomText(std::mt19937& random, std::size_t size) {
   return text;
 }
 
+// `text` with some of its small letters replaced by characters of two, three and four bytes
+// of UTF-8 (and U+FEFF, the byte order mark, inside the text): the UTF-8 form of a text that a
+// UTF-16 file holds.
+std::string withUnicodeLetters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const char c : text) {
+    switch (c) {
+      case 'o':
+        out += "\xC3\xB6";  // o with two dots
+        break;
+      case 'q':
+        out += "\xE2\x82\xAC";  // the euro sign
+        break;
+      case 'x':
+        out += "\xF0\x9D\x84\x9E";  // beyond the 16-bit characters: a surrogate pair
+        break;
+      case 'j':
+        out += "\xEF\xBB\xBF";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 TEST(ReadBufferTest, EveryBufferSizeGivesTheLinesOfThePlainReading) {
   testutil::TempDir dir;
   std::mt19937 random(7);
@@ -150,6 +178,41 @@ TEST(ReadBufferTest, SeekGoesBackAndOnWithinTheBufferAndBeyondIt) {
       for (std::size_t j = k; j < std::min(k + 5, lines.size()); ++j) {
         ASSERT_TRUE(source.next(text)) << "buffer " << size << ", line " << j;
         ASSERT_EQ(text, lines[j].text) << "buffer " << size << ", line " << j;
+      }
+    }
+  }
+}
+
+// A UTF-16 file, either byte order, reads as its UTF-8 form: the same lines at the same
+// offsets (those of the converted text) through every buffer size, and a seek to any of them,
+// near or far (back past the conversion's checkpoints too), reads on from there.
+TEST(ReadBufferTest, Utf16FilesReadAsTheirUtf8Form) {
+  testutil::TempDir dir;
+  std::mt19937 random(13);
+  for (int round = 0; round < 6; ++round) {
+    // With a byte order mark, or without one after "0 HEAD".
+    const std::string head = round % 3 == 2 ? "0 HEAD\n" : "\xEF\xBB\xBF";
+    const std::string text =
+        head + withUnicodeLetters(randomText(random, round < 3 ? 3000 : 400000));
+    const std::vector<Line> lines = plainLines(text);
+    for (bool bigEndian : {false, true}) {
+      SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+      const std::string path = dir.write("in.ged", testutil::utf16Of(text, bigEndian, false));
+      for (std::size_t size : kBufferSizes) {
+        EXPECT_EQ(readLines(path, size), lines) << "round " << round << ", buffer " << size;
+        LineSource source;
+        ASSERT_TRUE(source.open(path, size));
+        EXPECT_TRUE(source.convertsUtf16());
+        std::string line;
+        for (int step = 0; step < 100; ++step) {
+          std::size_t k = random() % lines.size();
+          if (k + 1 < lines.size() && lines[k + 1].offset == lines[k].offset) continue;
+          ASSERT_TRUE(source.seek(lines[k].offset));
+          for (std::size_t j = k; j < std::min(k + 3, lines.size()); ++j) {
+            ASSERT_TRUE(source.next(line)) << "buffer " << size << ", line " << j;
+            ASSERT_EQ(line, lines[j].text) << "buffer " << size << ", line " << j;
+          }
+        }
       }
     }
   }
@@ -308,6 +371,71 @@ TEST_F(RecordBufferTest, RecordsFoundAgainAtTheirPlaces) {
       ASSERT_TRUE(positionSlot(slot, places[k]));
       ASSERT_FALSE(loadRecord(console, slot, true));
       ASSERT_TRUE(loaded(slot) == records[k]) << "buffer " << size << ", record " << k;
+    }
+  }
+}
+
+// The records of a UTF-16 file, either byte order, are those of its UTF-8 form, at the same
+// places, through every buffer size: loaded in a walk, found by a text, and loaded again at
+// their places (both files taken to the same places one after another).
+TEST_F(RecordBufferTest, Utf16FilesLoadTheRecordsOfTheirUtf8Form) {
+  testutil::TempDir dir;
+  std::mt19937 random(15);
+  const std::string gedcom = withUnicodeLetters(randomGedcom(random, 500));
+  TextFinder finder{"B\xC3\xB6st\xC3\xB6n"};
+  struct Walk {
+    std::vector<Loaded> records;
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::uint64_t> lineNumbers;
+    std::vector<bool> holdsText;
+  };
+  auto walk = [&](GedFileSlot& slot, bool notes) {
+    rewindSlot(console, slot);
+    Walk w;
+    for (;;) {
+      const RecordPlace place = nextRecordPlace(slot);
+      const bool end = loadRecord(console, slot, notes);
+      w.records.push_back(loaded(slot));
+      w.offsets.push_back(place.offset);
+      w.lineNumbers.push_back(place.lineNumber);
+      w.holdsText.push_back(slot.record().contains(finder));
+      if (end) break;
+    }
+    return w;
+  };
+  for (bool mark : {true, false}) {
+    // With a byte order mark, or without one (the file begins "0 HEAD").
+    const std::string text = (mark ? "\xEF\xBB\xBF" : "") + gedcom;
+    const std::string plainPath = dir.write("plain.ged", text);
+    for (bool bigEndian : {false, true}) {
+      const std::string path = dir.write("family.ged", testutil::utf16Of(text, bigEndian, false));
+      for (std::size_t size : kBufferSizes) {
+        for (bool notes : {true, false}) {
+          SCOPED_TRACE(testing::Message()
+                       << (bigEndian ? "big-endian" : "little-endian") << ", mark " << mark
+                       << ", buffer " << size << ", notes " << notes);
+          GedFileSlot plain;
+          ASSERT_TRUE(plain.open(plainPath, size));
+          GedFileSlot& slot = open(path, size);
+          const Walk expected = walk(plain, notes);
+          ASSERT_GT(expected.records.size(), 500u);
+          const Walk got = walk(slot, notes);
+          ASSERT_TRUE(got.records == expected.records);
+          ASSERT_EQ(got.offsets, expected.offsets);
+          ASSERT_EQ(got.lineNumbers, expected.lineNumbers);
+          ASSERT_EQ(got.holdsText, expected.holdsText);
+          for (int step = 0; step < 60; ++step) {
+            const std::size_t k = random() % (expected.records.size() - 1);
+            const RecordPlace place{expected.offsets[k], expected.lineNumbers[k]};
+            ASSERT_TRUE(positionSlot(plain, place));
+            ASSERT_TRUE(positionSlot(slot, place));
+            ASSERT_FALSE(loadRecord(console, plain, notes));
+            ASSERT_FALSE(loadRecord(console, slot, notes));
+            ASSERT_TRUE(loaded(slot) == loaded(plain)) << "record " << k;
+            ASSERT_EQ(loaded(slot).lines, expected.records[k].lines) << "record " << k;
+          }
+        }
+      }
     }
   }
 }
