@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include "base/help.h"
+#include "base/open_inputs.h"
 #include "base/paths.h"
 #include "base/program_exit.h"
 #include "base/prompt.h"
@@ -108,6 +109,11 @@ void dispatch(Session& session) {
 }  // namespace
 
 int runProgram(Console& console) {
+  // The working files are this run's: a run that follows (a test's, in one process) starts
+  // with none recorded, whatever files later take their places on the disk.
+  struct ForgetWorkingFiles {
+    ~ForgetWorkingFiles() { clearOpenInputs(); }
+  } forget;
   Session session(console);
   try {
     startUp(session);
