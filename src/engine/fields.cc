@@ -133,6 +133,23 @@ std::uint64_t linkNumber(std::string_view line) {
   return scan::leadingDigits(textFrom(line, 9));
 }
 
+LinkPointer readLinkPointer(std::string_view line) {
+  LinkPointer target;
+  const std::string_view rest = textFrom(line, 8);
+  target.id = rest.substr(0, rest.find('@'));
+  if (charAt(line, 7) != '@') {
+    target.numbered = true;
+    target.number = linkNumber(line);
+    return target;
+  }
+  const std::size_t digit = target.id.find_first_of("0123456789");
+  if (digit != std::string_view::npos) {
+    target.numbered = true;
+    target.number = scan::leadingDigits(target.id.substr(digit));
+  }
+  return target;
+}
+
 RecordValues extractFields(const Record& record, bool withPlaces) {
   RecordValues values;
   // An event line is exactly "1 BIRT", "1 DEAT" or "1 MARR"; a place line begins "2 PLAC".

@@ -70,6 +70,8 @@ class GedFileSlot {
   std::string_view currentLine() const { return currentLine_; }
   /// The reads since the last rewind.
   std::uint64_t lineNumber() const { return lineNumber_; }
+  /// The current line is the end mark: the walk has reached the trailer or the end of the file.
+  bool currentIsEndMark() const { return currentIsEndMark_; }
 
  private:
   friend void readLine(GedFileSlot& slot);
