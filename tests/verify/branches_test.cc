@@ -1,8 +1,9 @@
 // The branch finding on generated family trees, against a plain model of its passes: every
-// pass walks every family in file order, and the sex-role findings, the pass lines and the
-// labels must come out the same on the screen and in "tlv.err", with the individuals' first
-// entries read by the branch finding itself (date checks passed over) and taken over from the
-// date checks.
+// pass walks every family in file order, each husband and wife is judged in the family of
+// lowest number that names them, and the sex-role findings, the pass lines and the labels
+// must come out the same on the screen and in "tlv.err", with the individuals' first entries
+// read by the branch finding itself (date checks passed over) and taken over from the date
+// checks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -124,15 +125,23 @@ struct Branches {
 };
 
 // A label is its digits; an individual without a record has the empty label, below every
-// other one, and a branch with it is not listed.
+// other one, and a branch with it is not listed. The individuals are taken in the order of
+// their records, those among the families last.
 Branches modelOf(const Tree& tree) {
   struct Individual {
     std::string label;
     int mark = 0;  // 20000 for a woman, 30000 for a man, until a family first names them
   };
   std::map<std::string, Individual, ByValue> individuals;  // by key
+  std::vector<const Person*> inFileOrder;
   for (const Person& person : tree.people) {
-    if (person.amongFamilies) continue;
+    if (!person.amongFamilies) inFileOrder.push_back(&person);
+  }
+  for (const Person& person : tree.people) {
+    if (person.amongFamilies) inFileOrder.push_back(&person);
+  }
+  for (const Person* record : inFileOrder) {
+    const Person& person = *record;
     Individual individual{"1", 0};
     if (!person.familyLinks.empty()) {
       individual.label = digitsOf(person.familyLinks[0]);
@@ -148,6 +157,45 @@ Branches modelOf(const Tree& tree) {
     return a.empty() ? !b.empty() : !b.empty() && valueLess(a, b);
   };
   Branches expected;
+  // The sex-role findings: each marked individual is judged by the first line that names it
+  // in the first family of the lowest number among those that name it, and the findings are
+  // told in the order of those families' numbers, their places in the file and their lines.
+  struct JudgedAt {
+    std::size_t family;
+    std::size_t line;
+  };
+  std::map<std::string, JudgedAt, ByValue> judgedAt;  // by key
+  for (std::size_t f = 0; f < tree.families.size(); ++f) {
+    for (std::size_t m = 0; m < tree.families[f].members.size(); ++m) {
+      const std::string key = keyOf(tree.families[f].members[m].number);
+      const auto it = individuals.find(key);
+      if (it == individuals.end() || it->second.mark == 0) continue;
+      const auto [at, added] = judgedAt.try_emplace(key, JudgedAt{f, m});
+      if (!added && valueLess(digitsOf(tree.families[f].number),
+                              digitsOf(tree.families[at->second.family].number))) {
+        at->second = {f, m};
+      }
+    }
+  }
+  std::vector<JudgedAt> judged;
+  for (const auto& [key, at] : judgedAt) judged.push_back(at);
+  std::sort(judged.begin(), judged.end(), [&](const JudgedAt& a, const JudgedAt& b) {
+    const std::string x = digitsOf(tree.families[a.family].number);
+    const std::string y = digitsOf(tree.families[b.family].number);
+    if (x != y) return valueLess(x, y);
+    return a.family != b.family ? a.family < b.family : a.line < b.line;
+  });
+  for (const JudgedAt& at : judged) {
+    const Family& family = tree.families[at.family];
+    const Member& member = family.members[at.line];
+    const int mark = individuals[keyOf(member.number)].mark;
+    const std::string who = "I" + digitsOf(member.number);
+    const std::string where = " in family F" + digitsOf(family.number);
+    std::string finding;
+    if (member.role == 'H' && mark == 20000) finding = who + " is a female" + where + " as Husband";
+    if (member.role == 'W' && mark == 30000) finding = who + " is a male" + where + " as Wife";
+    if (!finding.empty()) expected.errors += finding + "\n\n";
+  }
   for (int pass = 1;; ++pass) {
     std::uint64_t adjustments = 0;
     for (const Family& family : tree.families) {
@@ -157,15 +205,7 @@ Branches modelOf(const Tree& tree) {
         const auto it = individuals.find(keyOf(member.number));
         labels.push_back(it == individuals.end() ? &missing : &it->second.label);
         if (lower(*labels.back(), lowest)) lowest = *labels.back();
-        if (pass > 1 || it == individuals.end() || it->second.mark == 0) continue;
-        const int mark = std::exchange(it->second.mark, 0);
-        const std::string who = "I" + digitsOf(member.number);
-        const std::string where = " in family F" + digitsOf(family.number);
-        std::string finding;
-        if (member.role == 'H' && mark == 20000)
-          finding = who + " is a female" + where + " as Husband";
-        if (member.role == 'W' && mark == 30000) finding = who + " is a male" + where + " as Wife";
-        if (!finding.empty()) expected.errors += finding + "\n\n";
+        if (it != individuals.end()) it->second.mark = 0;
       }
       for (std::string* label : labels) {
         if (label != &missing && lower(lowest, *label)) {
@@ -227,6 +267,8 @@ Branches verifyOn(const Tree& tree, const std::string& dateAnswer) {
 // beyond 64 bits, individuals whose records stand among the families, records with the same
 // number, and more members without records and families without members. In a tree of wide
 // families every family number is near 2^64 or beyond, so that such labels meet in every pass.
+// A tree in order has its families in ascending order of their numbers (and, unless it is odd,
+// no individual among them); the others have theirs in no order or in descending order.
 struct Shape {
   std::uint32_t seed;
   int people;
@@ -234,6 +276,7 @@ struct Shape {
   bool deep;
   bool odd;
   bool wideFamilies = false;
+  bool inOrder = false;
 };
 
 // Family numbers are from 1 to `families`, individual numbers from 1 to `people`; an odd tree
@@ -266,9 +309,9 @@ Tree randomTree(const Shape& shape) {
   Tree tree;
   std::vector<int> numbers(static_cast<std::size_t>(shape.families));
   for (int f = 0; f < shape.families; ++f) numbers[static_cast<std::size_t>(f)] = f + 1;
-  if (shape.deep) {
+  if (shape.deep && !shape.inOrder) {
     std::reverse(numbers.begin(), numbers.end());
-  } else {
+  } else if (!shape.inOrder) {
     std::shuffle(numbers.begin(), numbers.end(), random);
   }
   for (int p = 1; p <= shape.people; ++p) {
@@ -339,6 +382,10 @@ TEST(BranchPassesTest, MatchThePlainPassesOnGeneratedTrees) {
       {11, 2000, 1200, false, false, true},
       {12, 2000, 700, true, true, true},
       {13, 8000, 1500, true, true},
+      {14, 200, 60, false, false, false, true},
+      {15, 3000, 1200, false, false, true, true},
+      {16, 2000, 300, true, false, false, true},
+      {17, 3000, 1200, false, true, false, true},
   };
   for (std::uint32_t seed = 100; seed < 360; ++seed) {
     shapes.push_back({seed, 5 + static_cast<int>(seed % 11) * 20,

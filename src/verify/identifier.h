@@ -1,0 +1,122 @@
+// How the V command knows a record: by the number of its identifier, or by the identifier
+// itself where it holds no digit; and the order of records by it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/fields.h"
+#include "engine/record.h"
+#include "verify/number_table.h"
+
+namespace tolven {
+
+/// A record as a link or its own first line names it: "@I12@", "@P12@" and "@12I@" are all
+/// number 12; "@FATHER@", without a digit, is known by its text.
+struct Identifier {
+  bool numbered = false;
+  RecordNumber number = 0;  ///< the first run of digits (saturating)
+  std::string_view text;    ///< the identifier as the file writes it
+};
+
+inline Identifier identifierOf(const Record& record) {
+  return {record.numbered(), record.number(), record.id()};
+}
+inline Identifier identifierOf(const RecordHead& head) {
+  return {head.numbered, head.number, head.id};
+}
+inline Identifier identifierOf(const LinkPointer& target) {
+  return {target.numbered, target.number, target.id};
+}
+
+/// The digits of the first run of digits of `text`, without leading zeros ("0" for zeros
+/// only); empty when `text` holds no digit. For a number too large for a RecordNumber they are
+/// the number in full.
+std::string_view numberDigits(std::string_view text);
+
+/// True when the digits `a` make a lower number than the digits `b` (both without leading
+/// zeros).
+inline bool digitsLess(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+/// The number order of records: numbered ones by their numbers (those too large for a
+/// RecordNumber by their digits), then those without a digit by their text.
+bool identifierLess(const Identifier& a, const Identifier& b);
+
+/// How an identifier is shown where its number stands ("I12 is a female ..."): its number in
+/// full, or its text when it has no number.
+std::string shownNumber(const Identifier& id);
+
+/// Maps identifiers to values below NumberTable::kNone: numbered ones by their number (so that
+/// "@I12@" and "@P12@" are one), the others by their text.
+class IdentifierTable {
+ public:
+  std::uint32_t get(const Identifier& id) const {
+    if (id.numbered) return numbers_.get(id.number);
+    if (texts_.empty()) return NumberTable::kNone;
+    const auto it = texts_.find(id.text);
+    return it == texts_.end() ? NumberTable::kNone : it->second;
+  }
+  /// Stores `value` for `id`, replacing an earlier value.
+  void set(const Identifier& id, std::uint32_t value);
+  void clear() {
+    numbers_.clear();
+    texts_.clear();
+  }
+
+  /// Calls fn(value) for every identifier that has a value, in number order.
+  template <typename Fn>
+  void forEachInOrder(Fn fn) const;
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  NumberTable numbers_;
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> texts_;
+};
+
+/// Watches the identifiers of a kind of record go by in the order of the file, and tells
+/// whether they came in number order (an identifier equal to the one before it keeps the
+/// order).
+class OrderWatch {
+ public:
+  void take(const Identifier& id) {
+    if (seen_ && identifierLess(id, last())) inOrder_ = false;
+    seen_ = true;
+    numbered_ = id.numbered;
+    number_ = id.number;
+    text_.assign(id.text);
+  }
+  bool inOrder() const { return inOrder_; }
+
+ private:
+  Identifier last() const { return {numbered_, number_, text_}; }
+
+  bool seen_ = false;
+  bool inOrder_ = true;
+  bool numbered_ = false;
+  RecordNumber number_ = 0;
+  std::string text_;
+};
+
+template <typename Fn>
+void IdentifierTable::forEachInOrder(Fn fn) const {
+  numbers_.forEachAscending([&](RecordNumber, std::uint32_t value) { fn(value); });
+  if (texts_.empty()) return;
+  std::vector<std::pair<std::string_view, std::uint32_t>> texts(texts_.begin(), texts_.end());
+  std::sort(texts.begin(), texts.end());
+  for (const auto& [text, value] : texts) fn(value);
+}
+
+}  // namespace tolven
