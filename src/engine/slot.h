@@ -178,6 +178,15 @@ bool atEndOfFile(const GedFileSlot& slot);
 /// code 1). Clears the read error.
 void rewindSlot(Console& console, GedFileSlot& slot);
 
+/// Some programs write families (and other records) before the first individual record, where
+/// rewindSlot stops and every walk begins. This looks at the records before it from the top of
+/// the file, by their first lines only, and gives where the first record of `kind` among them
+/// begins, if any; afterwards the slot stands at the first individual, as after rewindSlot.
+/// ESC is looked for once for each line passed over; after ESC or a read error `stopped` is
+/// set and nothing is given.
+std::optional<RecordPlace> findBeforeFirstIndividual(Console& console, GedFileSlot& slot,
+                                                     RecordKind kind, bool& stopped);
+
 /// True when a read of the slot's file failed since the last rewind. The first time it is
 /// true it says "Error reading file NAME" with the slot's `displayName`.
 bool checkReadError(Console& console, GedFileSlot& slot);

@@ -292,7 +292,8 @@ std::optional<IndividualEntries> readIndividuals(Branches& run) {
   IndividualEntries individuals;
   rewindSlot(run.console, slot);
   bool stopped = false;
-  individuals.firstFamily = familyBeforeIndividuals(run.console, slot, stopped);
+  individuals.firstFamily =
+      findBeforeFirstIndividual(run.console, slot, RecordKind::kFamily, stopped);
   if (stopped) return std::nullopt;
   for (;;) {
     if (checkAbort(run.console)) return std::nullopt;
@@ -631,29 +632,6 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
 }
 
 }  // namespace
-
-std::optional<RecordPlace> familyBeforeIndividuals(Console& console, GedFileSlot& slot,
-                                                   bool& stopped) {
-  stopped = false;
-  std::optional<RecordPlace> found;
-  if (!positionSlot(slot, RecordPlace{})) {
-    checkReadError(console, slot);
-    stopped = true;
-    return found;
-  }
-  for (;;) {
-    const RecordKind kind = headLineKind(slot.currentLine());
-    if (kind == RecordKind::kIndividual) return found;
-    if (kind == RecordKind::kFamily && !found) found = nextRecordPlace(slot);
-    const RecordLineRead read = readToRecordLine(console, slot);
-    // The rewind found an individual: only ESC or a read error ends the look before it.
-    if (read != RecordLineRead::kFound) {
-      checkReadError(console, slot);
-      stopped = true;
-      return std::nullopt;
-    }
-  }
-}
 
 void LowestFamily::take(const LinkPointer& family) {
   if (!family.numbered) {

@@ -74,13 +74,6 @@ struct IndividualEntries {
   void add(const Identifier& id, bool male, const LowestFamily& families);
 };
 
-/// Some programs write families before the first individual record, where the walks begin
-/// (rewindSlot). This looks at the records before it from the top of the file, by their first
-/// lines, and gives where the first family among them begins, if any; the slot stands at the
-/// first individual afterwards, as after the rewind. `stopped` after ESC or a read error.
-std::optional<RecordPlace> familyBeforeIndividuals(Console& console, GedFileSlot& slot,
-                                                   bool& stopped);
-
 /// Gives every individual of the slot's file a label (its lowest family number), carries the
 /// lowest label of each family to all of its members, pass by pass, and lists one label per
 /// group of linked families and individuals on the screen and at the end of `errors`

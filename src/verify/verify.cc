@@ -244,7 +244,7 @@ Outcome loadMarriageYears(Checks& run) {
   run.console.say<"\nLoading Marriage dates from %s\n">(slot.displayName.c_str());
   run.marriageYears.clear();
   bool stopped = false;
-  run.firstFamily = familyBeforeIndividuals(run.console, slot, stopped);
+  run.firstFamily = findBeforeFirstIndividual(run.console, slot, RecordKind::kFamily, stopped);
   if (stopped) return Outcome::kStopped;
   if (run.firstFamily) {
     // Families before the individuals: everything from the first of them on is read.
