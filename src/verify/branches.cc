@@ -222,12 +222,22 @@ struct Branches {
   bool noteLinesRead;
   LabelRanks ranks;
 
-  // The individuals, by index. Index kNoRecord stands for every number that has no
+  // The individuals, by index. Index kNoRecord stands for every identifier that has no
   // individual record: its label is kMissing, which no walk can lower.
   static constexpr std::uint32_t kNoRecord = 0;
-  IdentifierTable indexOf;                       // individual -> index
+  IdentifierTable indexOf;                       // individual's identifier -> index
   std::vector<RecordNumber> label = {kMissing};  // as a rank
   std::vector<SexMark> mark = {SexMark::kNone};  // until a family first names it
+  // What the listing orders them by: the number and the text of each one's identifier.
+  std::vector<RecordNumber> number = {0};
+  std::vector<bool> numbered = {false};
+  std::string ids;
+  std::vector<std::uint32_t> idEnds = {0};
+  Identifier identifier(std::uint32_t individual) const {
+    const std::uint32_t from = individual == 0 ? 0 : idEnds[individual - 1];
+    return {numbered[individual], number[individual],
+            std::string_view(ids).substr(from, idEnds[individual] - from)};
+  }
 
   // The families that have a member line, by index in the order of the file. A family's
   // label is the rank of its own number until its first walk, then the label that its last
@@ -350,16 +360,19 @@ void takeIndividuals(Branches& run, const IndividualEntries& individuals) {
       }
       mark = entry.male ? SexMark::kMale : SexMark::kFemale;
     }
-    const Identifier id = entry.numbered ? Identifier{true, entry.number, {}}
-                                         : Identifier{false, 0, individuals.textIds.at(k)};
+    const std::string_view id = individuals.idOf(k);
     std::uint32_t at = run.indexOf.get(id);
     if (at == NumberTable::kNone) {
       at = static_cast<std::uint32_t>(run.label.size());
       run.label.push_back(rank);
       run.mark.push_back(mark);
       run.indexOf.set(id, at);
+      run.number.push_back(entry.number);
+      run.numbered.push_back(entry.numbered);
+      run.ids += id;
+      run.idEnds.push_back(static_cast<std::uint32_t>(run.ids.size()));
     } else {
-      // A second record with the same number takes its place.
+      // A second record with the same identifier takes its place.
       run.label[at] = rank;
       run.mark[at] = mark;
     }
@@ -449,7 +462,7 @@ bool readFamily(Branches& run, OutputFile& errors) {
     if (!isFamilyMemberLine(line)) continue;
     any = true;
     const Identifier individual = identifierOf(readLinkPointer(line));
-    std::uint32_t member = run.indexOf.get(individual);
+    std::uint32_t member = run.indexOf.get(individual.text);
     if (member == NumberTable::kNone) member = Branches::kNoRecord;
     // An individual named twice is a member once: its second line changes nothing.
     if (std::ranges::find(run.members.listBeingMade(), member) !=
@@ -601,33 +614,46 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
   std::unordered_set<std::string> seenDigits;  // the labels that a RecordNumber cannot hold
   std::unordered_set<std::string> seenTexts;   // the labels of families without a digit
   std::uint64_t listed = 0;
-  run.indexOf.forEachInOrder([&](std::uint32_t at) {
+  // In the order of the individuals' numbers (those too large for a RecordNumber by their
+  // digits), then of their identifiers: the identifiers without a digit come last.
+  std::vector<std::uint32_t> order(run.label.size() - 1);
+  std::iota(order.begin(), order.end(), 1);
+  auto before = [&run](std::uint32_t a, std::uint32_t b) {
+    const Identifier x = run.identifier(a);
+    const Identifier y = run.identifier(b);
+    if (identifierLess(x, y)) return true;
+    return !identifierLess(y, x) && x.text < y.text;
+  };
+  if (!std::is_sorted(order.begin(), order.end(), before)) {
+    std::sort(order.begin(), order.end(), before);
+  }
+  for (const std::uint32_t at : order) {
     const RecordNumber rank = run.label[at];
-    if (rank == kMissing) return;
+    if (rank == kMissing) continue;
     const RecordNumber mark = markValue(run.mark[at]);
     std::string line;
     if (rank < LabelRanks::kWide) {
       const RecordNumber shown = rank - 1 + mark;
-      if (!seen.insert(shown).second) return;
+      if (!seen.insert(shown).second) continue;
       line = strFormat<"F%-5" PRIu64 "\n">(shown);
     } else if (run.ranks.isText(rank)) {
       // The identifier of a family without a digit, which no mark is added to.
       const std::string& text = run.ranks.textOf(rank);
-      if (!seenTexts.insert(text).second) return;
+      if (!seenTexts.insert(text).second) continue;
       line = strFormat<"F%-5s\n">(text.c_str());
     } else {
       // A label of digits, which stands among the others as its number when that fits.
       const std::string digits = withAdded(run.ranks.textOf(rank), mark);
       const RecordNumber shown = readDigits(digits);
       if (shown != kSaturated ? !seen.insert(shown).second : !seenDigits.insert(digits).second) {
-        return;
+        continue;
       }
       line = "F" + digits + "\n";
     }
     run.console.say<"%s">(line.c_str());
     errors.write(line);
     ++listed;
-  });
+  }
   return listed;
 }
 
@@ -671,7 +697,8 @@ void IndividualEntries::take(const Record& record) {
 void IndividualEntries::add(const Identifier& id, bool male, const LowestFamily& families) {
   const std::size_t at = entries.size();
   if (families.any && families.number == kSaturated) wideLowestFamilies[at] = families;
-  if (!id.numbered) textIds[at] = std::string(id.text);
+  ids += id.text;
+  idEnds.push_back(static_cast<std::uint32_t>(ids.size()));
   entries.push_back(
       {id.numbered ? id.number : 0, id.numbered, male, families.any, families.number});
 }

@@ -27,16 +27,24 @@ std::string shownNumber(const Identifier& id) {
   return std::string(numberDigits(id.text));
 }
 
-void IdentifierTable::set(const Identifier& id, std::uint32_t value) {
-  if (id.numbered) {
-    numbers_.set(id.number, value);
+void IdentifierTable::set(std::string_view id, std::uint32_t value) {
+  RecordNumber number = 0;
+  if (plainForm(id, number)) {
+    for (auto& [first, table] : plain_) {
+      if (first == id[0]) {
+        table.set(number, value);
+        return;
+      }
+    }
+    plain_.emplace_back(id[0], NumberTable());
+    plain_.back().second.set(number, value);
     return;
   }
-  const auto it = texts_.find(id.text);
+  const auto it = texts_.find(id);
   if (it != texts_.end()) {
     it->second = value;
   } else {
-    texts_.emplace(std::string(id.text), value);
+    texts_.emplace(std::string(id), value);
   }
 }
 

@@ -54,35 +54,54 @@ bool identifierLess(const Identifier& a, const Identifier& b);
 /// full, or its text when it has no number.
 std::string shownNumber(const Identifier& id);
 
-/// Maps identifiers to values below NumberTable::kNone: numbered ones by their number (so that
-/// "@I12@" and "@P12@" are one), the others by their text.
+/// Maps identifiers, exactly as the file writes them, to values below NumberTable::kNone: a
+/// link names its record by its identifier. An identifier of one character that is no digit
+/// and a number without leading zeros ("I12", "F0", "P7") is kept by its number, in a table of
+/// its first character; every other one ("I0012", "12I", "FATHER") by its text.
 class IdentifierTable {
  public:
-  std::uint32_t get(const Identifier& id) const {
-    if (id.numbered) return numbers_.get(id.number);
+  std::uint32_t get(std::string_view id) const {
+    RecordNumber number = 0;
+    if (plainForm(id, number)) {
+      for (const auto& [first, table] : plain_) {
+        if (first == id[0]) return table.get(number);
+      }
+      return NumberTable::kNone;
+    }
     if (texts_.empty()) return NumberTable::kNone;
-    const auto it = texts_.find(id.text);
+    const auto it = texts_.find(id);
     return it == texts_.end() ? NumberTable::kNone : it->second;
   }
   /// Stores `value` for `id`, replacing an earlier value.
-  void set(const Identifier& id, std::uint32_t value);
+  void set(std::string_view id, std::uint32_t value);
   void clear() {
-    numbers_.clear();
+    plain_.clear();
     texts_.clear();
   }
 
-  /// Calls fn(value) for every identifier that has a value, in number order.
-  template <typename Fn>
-  void forEachInOrder(Fn fn) const;
-
  private:
+  /// True for "I12", "F0": one character that is no digit, then digits without a leading zero
+  /// (or the digit 0 alone) that a RecordNumber holds; `number` is theirs.
+  static bool plainForm(std::string_view id, RecordNumber& number) {
+    if (id.size() < 2 || id.size() > 20 || (id[0] >= '0' && id[0] <= '9')) return false;
+    if (id[1] == '0') return id.size() == 2;
+    RecordNumber n = 0;
+    for (std::size_t k = 1; k < id.size(); ++k) {
+      const char c = id[k];
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + static_cast<RecordNumber>(c - '0');
+    }
+    number = n;
+    return true;
+  }
+
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const {
       return std::hash<std::string_view>{}(text);
     }
   };
-  NumberTable numbers_;
+  std::vector<std::pair<char, NumberTable>> plain_;  ///< by first character, few of them
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> texts_;
 };
 
@@ -109,14 +128,5 @@ class OrderWatch {
   RecordNumber number_ = 0;
   std::string text_;
 };
-
-template <typename Fn>
-void IdentifierTable::forEachInOrder(Fn fn) const {
-  numbers_.forEachAscending([&](RecordNumber, std::uint32_t value) { fn(value); });
-  if (texts_.empty()) return;
-  std::vector<std::pair<std::string_view, std::uint32_t>> texts(texts_.begin(), texts_.end());
-  std::sort(texts.begin(), texts.end());
-  for (const auto& [text, value] : texts) fn(value);
-}
 
 }  // namespace tolven

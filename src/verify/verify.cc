@@ -61,7 +61,7 @@ struct Checks {
   GedFileSlot& slot;
   bool noteLinesRead;
   OutputFile& errors;
-  IdentifierTable marriageYears;  ///< by family
+  IdentifierTable marriageYears;  ///< by the family's identifier
   std::uint64_t countedFindings = 0;
   /// What the walk over the marriage years found out about the order of the records.
   bool individualsAmongFamilies = false;
@@ -227,7 +227,7 @@ void checkIndividual(Checks& run, IndividualEntries& individuals) {
     if (!beginsWith(line, "1 FAM")) continue;
     const LinkPointer family = readLinkPointer(line);
     families.take(family);
-    const std::uint32_t year = run.marriageYears.get(identifierOf(family));
+    const std::uint32_t year = run.marriageYears.get(family.id);
     const std::string finding = familyLineFinding(
         line, birth, death, year == NumberTable::kNone ? 0 : static_cast<int>(year));
     if (!finding.empty()) run.tellCounted(prefix() + finding);
@@ -280,7 +280,7 @@ Outcome loadMarriageYears(Checks& run) {
     if (record.kind() != RecordKind::kFamily) continue;
     order.take(identifierOf(record));
     const int year = extractFields(record, true).marriageYear;
-    run.marriageYears.set(identifierOf(record), year == 1 ? 0 : static_cast<std::uint32_t>(year));
+    run.marriageYears.set(record.id(), year == 1 ? 0 : static_cast<std::uint32_t>(year));
   }
   run.familiesInOrder = order.inOrder();
   return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;

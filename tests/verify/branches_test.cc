@@ -93,17 +93,16 @@ bool valueLess(const std::string& a, const std::string& b) {
   return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
-struct ByValue {
-  bool operator()(const std::string& a, const std::string& b) const { return valueLess(a, b); }
+// Individuals are known by their identifiers as written (a link names its record by them),
+// and listed in the order of their numbers' values, then of their texts.
+struct ByValueThenText {
+  bool operator()(const std::string& a, const std::string& b) const {
+    const std::string x = digitsOf(a);
+    const std::string y = digitsOf(b);
+    if (x != y) return valueLess(x, y);
+    return a < b;
+  }
 };
-
-// The program keeps an individual by its number, which stops at the largest 64-bit number:
-// every larger one counts as that.
-std::string keyOf(const std::string& number) {
-  const std::string largest = "18446744073709551615";
-  const std::string digits = digitsOf(number);
-  return valueLess(digits, largest) ? digits : largest;
-}
 
 std::string withAdded(const std::string& digits, int n) {
   std::string sum;
@@ -132,7 +131,7 @@ Branches modelOf(const Tree& tree) {
     std::string label;
     int mark = 0;  // 20000 for a woman, 30000 for a man, until a family first names them
   };
-  std::map<std::string, Individual, ByValue> individuals;  // by key
+  std::map<std::string, Individual, ByValueThenText> individuals;  // by written number
   std::vector<const Person*> inFileOrder;
   for (const Person& person : tree.people) {
     if (!person.amongFamilies) inFileOrder.push_back(&person);
@@ -150,7 +149,7 @@ Branches modelOf(const Tree& tree) {
       }
       individual.mark = person.male ? 30000 : 20000;
     }
-    individuals[keyOf(person.number)] = individual;  // a second record takes the place
+    individuals[person.number] = individual;  // a second record takes the place
   }
   std::string missing;  // the label of every individual without a record
   auto lower = [](const std::string& a, const std::string& b) {
@@ -164,10 +163,10 @@ Branches modelOf(const Tree& tree) {
     std::size_t family;
     std::size_t line;
   };
-  std::map<std::string, JudgedAt, ByValue> judgedAt;  // by key
+  std::map<std::string, JudgedAt, ByValueThenText> judgedAt;  // by written number
   for (std::size_t f = 0; f < tree.families.size(); ++f) {
     for (std::size_t m = 0; m < tree.families[f].members.size(); ++m) {
-      const std::string key = keyOf(tree.families[f].members[m].number);
+      const std::string& key = tree.families[f].members[m].number;
       const auto it = individuals.find(key);
       if (it == individuals.end() || it->second.mark == 0) continue;
       const auto [at, added] = judgedAt.try_emplace(key, JudgedAt{f, m});
@@ -188,7 +187,7 @@ Branches modelOf(const Tree& tree) {
   for (const JudgedAt& at : judged) {
     const Family& family = tree.families[at.family];
     const Member& member = family.members[at.line];
-    const int mark = individuals[keyOf(member.number)].mark;
+    const int mark = individuals[member.number].mark;
     const std::string who = "I" + digitsOf(member.number);
     const std::string where = " in family F" + digitsOf(family.number);
     std::string finding;
@@ -202,7 +201,7 @@ Branches modelOf(const Tree& tree) {
       std::string lowest = digitsOf(family.number);
       std::vector<std::string*> labels;
       for (const Member& member : family.members) {
-        const auto it = individuals.find(keyOf(member.number));
+        const auto it = individuals.find(member.number);
         labels.push_back(it == individuals.end() ? &missing : &it->second.label);
         if (lower(*labels.back(), lowest)) lowest = *labels.back();
         if (it != individuals.end()) it->second.mark = 0;
