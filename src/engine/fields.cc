@@ -134,20 +134,27 @@ std::uint64_t linkNumber(std::string_view line) {
 }
 
 LinkPointer readLinkPointer(std::string_view line) {
-  LinkPointer target;
-  const std::string_view rest = textFrom(line, 8);
-  target.id = rest.substr(0, rest.find('@'));
+  LinkPointer pointer;
   if (charAt(line, 7) != '@') {
-    target.numbered = true;
-    target.number = linkNumber(line);
-    return target;
+    const std::string_view rest = textFrom(line, 8);
+    pointer.id = rest.substr(0, rest.find('@'));
+    pointer.numbered = true;
+    pointer.number = linkNumber(line);
+    return pointer;
   }
-  const std::size_t digit = target.id.find_first_of("0123456789");
+  // One look at each character up to the closing "@": where the first digit stands.
+  const std::string_view rest = line.substr(8);
+  std::size_t digit = std::string_view::npos;
+  std::size_t end = 0;
+  for (; end < rest.size() && rest[end] != '@'; ++end) {
+    if (digit == std::string_view::npos && rest[end] >= '0' && rest[end] <= '9') digit = end;
+  }
+  pointer.id = rest.substr(0, end);
   if (digit != std::string_view::npos) {
-    target.numbered = true;
-    target.number = scan::leadingDigits(target.id.substr(digit));
+    pointer.numbered = true;
+    pointer.number = scan::leadingDigits(pointer.id.substr(digit));
   }
-  return target;
+  return pointer;
 }
 
 RecordValues extractFields(const Record& record, bool withPlaces) {

@@ -79,8 +79,10 @@ class LabelRanks {
   RecordNumber rankOfText(std::string_view text) { return wideRank(std::string(text), true); }
   // The rank of a family's own label.
   RecordNumber rankOf(const Identifier& family) {
-    return family.numbered ? rankOfNumber(family.number, numberDigits(family.text))
-                           : rankOfText(family.text);
+    if (!family.numbered) return rankOfText(family.text);
+    // The digits are looked for only where they are needed.
+    return family.number < kWide - 1 ? family.number + 1
+                                     : rankOfNumber(family.number, numberDigits(family.text));
   }
   // True when rank `a` stands for a lower label than rank `b`.
   bool less(RecordNumber a, RecordNumber b) const {
@@ -228,15 +230,18 @@ struct Branches {
   IdentifierTable indexOf;                       // individual's identifier -> index
   std::vector<RecordNumber> label = {kMissing};  // as a rank
   std::vector<SexMark> mark = {SexMark::kNone};  // until a family first names it
-  // What the listing orders them by: the number and the text of each one's identifier.
+  // What the listing orders them by: each one's identifier, by the first character and the
+  // number of a plain one, or by its text.
   std::vector<RecordNumber> number = {0};
-  std::vector<bool> numbered = {false};
-  std::string ids;
-  std::vector<std::uint32_t> idEnds = {0};
-  Identifier identifier(std::uint32_t individual) const {
-    const std::uint32_t from = individual == 0 ? 0 : idEnds[individual - 1];
-    return {numbered[individual], number[individual],
-            std::string_view(ids).substr(from, idEnds[individual] - from)};
+  std::vector<char> first = {0};
+  std::unordered_map<std::uint32_t, std::string> texts;
+  Identifier identifier(std::uint32_t individual, std::string& made) const {
+    if (first[individual] != 0) {
+      made = first[individual] + std::to_string(number[individual]);
+      return {true, number[individual], made};
+    }
+    const std::string& text = texts.at(individual);
+    return {text.find_first_of("0123456789") != std::string::npos, number[individual], text};
   }
 
   // The families that have a member line, by index in the order of the file. A family's
@@ -360,17 +365,21 @@ void takeIndividuals(Branches& run, const IndividualEntries& individuals) {
       }
       mark = entry.male ? SexMark::kMale : SexMark::kFemale;
     }
-    const std::string_view id = individuals.idOf(k);
-    std::uint32_t at = run.indexOf.get(id);
+    const std::string* text = entry.first == 0 ? &individuals.texts.at(k) : nullptr;
+    std::uint32_t at =
+        text == nullptr ? run.indexOf.getPlain(entry.first, entry.number) : run.indexOf.get(*text);
     if (at == NumberTable::kNone) {
       at = static_cast<std::uint32_t>(run.label.size());
       run.label.push_back(rank);
       run.mark.push_back(mark);
-      run.indexOf.set(id, at);
       run.number.push_back(entry.number);
-      run.numbered.push_back(entry.numbered);
-      run.ids += id;
-      run.idEnds.push_back(static_cast<std::uint32_t>(run.ids.size()));
+      run.first.push_back(entry.first);
+      if (text == nullptr) {
+        run.indexOf.setPlain(entry.first, entry.number, at);
+      } else {
+        run.indexOf.set(*text, at);
+        run.texts.emplace(at, *text);
+      }
     } else {
       // A second record with the same identifier takes its place.
       run.label[at] = rank;
@@ -619,8 +628,14 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
   std::vector<std::uint32_t> order(run.label.size() - 1);
   std::iota(order.begin(), order.end(), 1);
   auto before = [&run](std::uint32_t a, std::uint32_t b) {
-    const Identifier x = run.identifier(a);
-    const Identifier y = run.identifier(b);
+    // Most identifiers are plain, with numbers of their own.
+    if (run.first[a] != 0 && run.first[b] != 0 && run.number[a] != run.number[b]) {
+      return run.number[a] < run.number[b];
+    }
+    std::string madeA;
+    std::string madeB;
+    const Identifier x = run.identifier(a, madeA);
+    const Identifier y = run.identifier(b, madeB);
     if (identifierLess(x, y)) return true;
     return !identifierLess(y, x) && x.text < y.text;
   };
@@ -697,10 +712,11 @@ void IndividualEntries::take(const Record& record) {
 void IndividualEntries::add(const Identifier& id, bool male, const LowestFamily& families) {
   const std::size_t at = entries.size();
   if (families.any && families.number == kSaturated) wideLowestFamilies[at] = families;
-  ids += id.text;
-  idEnds.push_back(static_cast<std::uint32_t>(ids.size()));
-  entries.push_back(
-      {id.numbered ? id.number : 0, id.numbered, male, families.any, families.number});
+  RecordNumber plainNumber = 0;
+  const bool plain = IdentifierTable::plainForm(id.text, plainNumber);
+  if (!plain) texts[at] = std::string(id.text);
+  entries.push_back({id.numbered ? id.number : 0, id.numbered, plain ? id.text[0] : '\0', male,
+                     families.any, families.number});
 }
 
 int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,

@@ -39,8 +39,11 @@ struct LowestFamily {
 /// the branch finding reads them itself.
 struct IndividualEntries {
   struct Entry {
-    RecordNumber number = 0;   ///< of its identifier, which `ids` holds
-    bool numbered = true;      ///< its identifier holds a digit
+    RecordNumber number = 0;  ///< of its identifier
+    bool numbered = true;     ///< its identifier holds a digit
+    /// The first character of an identifier of the plain form of IdentifierTable ("I12":
+    /// 'I'), or 0: then `texts` has the identifier.
+    char first = 0;
     bool male = false;         ///< it has a line "1 SEX M"
     bool namesFamily = false;  ///< it has a "1 FAM" line
     /// The lowest number of its "1 FAM" lines. Where that is more than a RecordNumber holds
@@ -50,13 +53,8 @@ struct IndividualEntries {
   std::vector<Entry> entries;
   /// By index in `entries`: the lowest family where it is saturated or has no number.
   std::unordered_map<std::size_t, LowestFamily> wideLowestFamilies;
-  /// The identifiers of the entries, one after another: entry k's ends at idEnds[k].
-  std::string ids;
-  std::vector<std::uint32_t> idEnds;
-  std::string_view idOf(std::size_t k) const {
-    const std::uint32_t from = k == 0 ? 0 : idEnds[k - 1];
-    return std::string_view(ids).substr(from, idEnds[k] - from);
-  }
+  /// By index in `entries`: an identifier that is not of the plain form.
+  std::unordered_map<std::size_t, std::string> texts;
   /// The records loaded for them, the end mark included: ESC is looked for before each.
   std::uint64_t loads = 0;
   /// The walk that made them stopped at the first family record (the slot stands there): no

@@ -30,14 +30,7 @@ std::string shownNumber(const Identifier& id) {
 void IdentifierTable::set(std::string_view id, std::uint32_t value) {
   RecordNumber number = 0;
   if (plainForm(id, number)) {
-    for (auto& [first, table] : plain_) {
-      if (first == id[0]) {
-        table.set(number, value);
-        return;
-      }
-    }
-    plain_.emplace_back(id[0], NumberTable());
-    plain_.back().second.set(number, value);
+    setPlain(id[0], number, value);
     return;
   }
   const auto it = texts_.find(id);
@@ -46,6 +39,17 @@ void IdentifierTable::set(std::string_view id, std::uint32_t value) {
   } else {
     texts_.emplace(std::string(id), value);
   }
+}
+
+void IdentifierTable::setPlain(char first, RecordNumber number, std::uint32_t value) {
+  for (auto& [letter, table] : plain_) {
+    if (letter == first) {
+      table.set(number, value);
+      return;
+    }
+  }
+  plain_.emplace_back(first, NumberTable());
+  plain_.back().second.set(number, value);
 }
 
 }  // namespace tolven

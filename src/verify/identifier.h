@@ -62,29 +62,34 @@ class IdentifierTable {
  public:
   std::uint32_t get(std::string_view id) const {
     RecordNumber number = 0;
-    if (plainForm(id, number)) {
-      for (const auto& [first, table] : plain_) {
-        if (first == id[0]) return table.get(number);
-      }
-      return NumberTable::kNone;
-    }
+    if (plainForm(id, number)) return getPlain(id[0], number);
     if (texts_.empty()) return NumberTable::kNone;
     const auto it = texts_.find(id);
     return it == texts_.end() ? NumberTable::kNone : it->second;
   }
+  /// The value of the plain identifier of `first` and `number` ("I12": 'I' and 12).
+  std::uint32_t getPlain(char first, RecordNumber number) const {
+    for (const auto& [letter, table] : plain_) {
+      if (letter == first) return table.get(number);
+    }
+    return NumberTable::kNone;
+  }
   /// Stores `value` for `id`, replacing an earlier value.
   void set(std::string_view id, std::uint32_t value);
+  void setPlain(char first, RecordNumber number, std::uint32_t value);
   void clear() {
     plain_.clear();
     texts_.clear();
   }
 
- private:
   /// True for "I12", "F0": one character that is no digit, then digits without a leading zero
   /// (or the digit 0 alone) that a RecordNumber holds; `number` is theirs.
   static bool plainForm(std::string_view id, RecordNumber& number) {
     if (id.size() < 2 || id.size() > 20 || (id[0] >= '0' && id[0] <= '9')) return false;
-    if (id[1] == '0') return id.size() == 2;
+    if (id[1] == '0') {
+      number = 0;
+      return id.size() == 2;
+    }
     RecordNumber n = 0;
     for (std::size_t k = 1; k < id.size(); ++k) {
       const char c = id[k];
@@ -95,6 +100,7 @@ class IdentifierTable {
     return true;
   }
 
+ private:
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const {
