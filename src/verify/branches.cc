@@ -7,13 +7,13 @@
 // families and individuals carries the same label, and one label per group is listed.
 //
 // The first pass reads the family records from the file, walking each as it is read, and
-// reports on the way the husbands and wives whose sex does not fit their role: each is judged
-// in the first family that names them. Where the families do not stand in number order (or
-// individuals stand among them, so that the order is not known as the families are read), the
-// findings wait for the end of the pass, so that each is judged in the family of lowest number
-// that names them, as in the same file put in order, and they are told in the order of those
-// families. The later passes walk the families in memory, and only those whose members a walk
-// has lowered since their own last walk.
+// reports on the way the husbands and wives whose sex does not fit their role, each in the
+// first family that names them. The families are walked in the order of their numbers: where
+// the file does not hold them so (or individuals stand among them, so that their order is not
+// known before they are read), the first pass reads them all and then walks them in that
+// order, so that such a file gives what the same file put in order gives. The later passes
+// walk the families in memory, and only those whose members a walk has lowered since their own
+// last walk.
 #include "verify/branches.h"
 
 #include <algorithm>
@@ -250,21 +250,13 @@ struct Branches {
   std::vector<RecordNumber> familyLabel;
   Lists members;  // each individual that its member lines name, once, in their order
 
-  // Where the families do not stand in number order, the sex-role findings wait for the end
-  // of the first pass: an individual's finding is the one of the family of lowest number that
-  // names it (the first of them in the file, where several have that number), by the first
-  // line there that names it.
-  struct Role {
-    RecordNumber familyRank = 0;
-    std::uint32_t family = kNoFamily;   // by index; kNoFamily until a family names it
-    std::uint32_t position = 0;         // of that line in the family record
-    std::uint32_t finding = kNoFamily;  // by index in `roleFindings`, kNoFamily for none
-  };
-  static constexpr std::uint32_t kNoFamily = std::numeric_limits<std::uint32_t>::max();
-  bool rolesWait = false;
-  std::vector<SexMark> firstMark;  // each individual's mark before any family named it
-  std::vector<Role> roles;         // by individual
-  std::vector<std::string> roleFindings;
+  // Where the families do not stand in number order, the first pass reads them all before it
+  // walks them in that order: each one's label, and its members with the role letter of the
+  // line that first names them ('H', 'W' or 'C'), by family in the order of the file.
+  bool familiesInOrder = true;
+  std::vector<RecordNumber> readLabel;
+  Lists readMembers;
+  std::vector<char> readRoles;  // beside the items of readMembers
 
   // Made after the first pass for the later ones (see there): the links, by index of their
   // own, and what a family is made of besides its label.
@@ -413,100 +405,126 @@ void tellRole(Branches& run, OutputFile& errors, const std::string& finding) {
   errors.print<"%s\n">(finding.c_str());
 }
 
-// The sex-role finding of member line `line` in family `family` for an individual of mark
-// `mark` that no family has named before ("I5 is a female in family F2 as Husband", with its
-// own line end); empty when the sex fits the role.
-std::string roleFinding(SexMark mark, std::string_view line, const Identifier& individual,
-                        const Identifier& family) {
-  auto finding = [&](const char* sex, const char* role) {
-    return "I" + shownNumber(individual) + " is a " + sex + " in family F" + shownNumber(family) +
-           " as " + role + "\n";
-  };
-  if (charAt(line, 2) == 'H' && mark == SexMark::kFemale) return finding("female", "Husband");
-  if (charAt(line, 2) == 'W' && mark == SexMark::kMale) return finding("male", "Wife");
-  return {};
+// How a label stands where a number does in a finding ("F12"): its number, or the text of a
+// label of digits or of a family without a digit.
+std::string shownLabel(const Branches& run, RecordNumber rank) {
+  return rank < LabelRanks::kWide ? std::to_string(rank - 1) : run.ranks.textOf(rank);
 }
 
-// While the findings wait: the family being made names `member` at line `position`. It is
-// the member's family of the finding when no family of a lower number named it before.
-void weighRole(Branches& run, std::uint32_t member, RecordNumber familyRank, std::uint32_t position,
-               std::string_view line, const Identifier& individual, const Identifier& family) {
-  const SexMark mark = run.firstMark[member];
+// The first family to name `member` names it with the role letter `role` ('H' for a HUSB line,
+// 'W' for a WIFE line): its sex mark goes, and a husband not marked male or a male wife is
+// reported ("I5 is a female in family F2 as Husband", with its own line end).
+void judgeRole(Branches& run, OutputFile& errors, std::uint32_t member, char role,
+               RecordNumber familyRank) {
+  const SexMark mark = run.mark[member];
   if (mark == SexMark::kNone) return;
-  Branches::Role& role = run.roles[member];
-  if (role.family != Branches::kNoFamily && !run.ranks.less(familyRank, role.familyRank)) return;
-  role = {familyRank, static_cast<std::uint32_t>(run.members.size()), position,
-          Branches::kNoFamily};
-  std::string finding = roleFinding(mark, line, individual, family);
-  if (finding.empty()) return;
-  role.finding = static_cast<std::uint32_t>(run.roleFindings.size());
-  run.roleFindings.push_back(std::move(finding));
+  run.mark[member] = SexMark::kNone;
+  auto tell = [&](const char* sex, const char* as) {
+    std::string made;
+    tellRole(run, errors,
+             "I" + shownNumber(run.identifier(member, made)) + " is a " + sex + " in family F" +
+                 shownLabel(run, familyRank) + " as " + as + "\n");
+  };
+  if (role == 'H' && mark == SexMark::kFemale) tell("female", "Husband");
+  if (role == 'W' && mark == SexMark::kMale) tell("male", "Wife");
 }
 
-// The waiting findings, in the order of their families' numbers and of their lines.
-void tellWaitingRoles(Branches& run, OutputFile& errors) {
-  std::vector<const Branches::Role*> found;
-  for (const Branches::Role& role : run.roles) {
-    if (role.finding != Branches::kNoFamily) found.push_back(&role);
-  }
-  std::sort(found.begin(), found.end(), [&](const Branches::Role* a, const Branches::Role* b) {
-    if (a->familyRank != b->familyRank) return run.ranks.less(a->familyRank, b->familyRank);
-    return a->family != b->family ? a->family < b->family : a->position < b->position;
-  });
-  for (const Branches::Role* role : found) tellRole(run, errors, run.roleFindings[role->finding]);
-}
-
-// Makes a family of the family record just loaded from its member lines, when it has any,
-// and takes off the sex marks of the individuals that it is the first family to name,
-// reporting a husband not marked male and a male wife (or weighing the finding, while the
-// findings wait). Returns whether it made a family.
-bool readFamily(Branches& run, OutputFile& errors) {
+// The members of the family record just loaded, each once, in the order of their first member
+// lines, with the role letters of those lines: fn(member, role). False when it has none.
+template <typename Fn>
+bool forEachMember(Branches& run, const Lists& made, Fn fn) {
   const Record& record = run.slot.record();
-  if (record.kind() != RecordKind::kFamily) return false;
-  const Identifier family = identifierOf(record);
-  const RecordNumber familyRank = run.ranks.rankOf(family);
   bool any = false;
   for (std::size_t k = 0; k < record.lineCount(); ++k) {
     const std::string_view line = record.line(k);
     if (!isFamilyMemberLine(line)) continue;
     any = true;
-    const Identifier individual = identifierOf(readLinkPointer(line));
-    std::uint32_t member = run.indexOf.get(individual.text);
+    std::uint32_t member = run.indexOf.get(readLinkPointer(line).id);
     if (member == NumberTable::kNone) member = Branches::kNoRecord;
     // An individual named twice is a member once: its second line changes nothing.
-    if (std::ranges::find(run.members.listBeingMade(), member) !=
-        run.members.listBeingMade().end()) {
-      continue;
-    }
-    run.members.add(member);
-    if (run.rolesWait) {
-      weighRole(run, member, familyRank, static_cast<std::uint32_t>(k), line, individual, family);
-      run.mark[member] = SexMark::kNone;
-      continue;
-    }
-    const SexMark mark = run.mark[member];
-    if (mark == SexMark::kNone) continue;
-    run.mark[member] = SexMark::kNone;
-    const std::string finding = roleFinding(mark, line, individual, family);
-    if (!finding.empty()) tellRole(run, errors, finding);
+    if (std::ranges::find(made.listBeingMade(), member) != made.listBeingMade().end()) continue;
+    fn(member, charAt(line, 2));
   }
+  return any;
+}
+
+// Makes a family of the family record just loaded from its member lines, when it has any, and
+// takes off the sex marks of the individuals that it is the first family to name (judgeRole).
+// Returns whether it made a family.
+bool readFamily(Branches& run, OutputFile& errors) {
+  if (run.slot.record().kind() != RecordKind::kFamily) return false;
+  const RecordNumber rank = run.ranks.rankOf(identifierOf(run.slot.record()));
+  const bool any = forEachMember(run, run.members, [&](std::uint32_t member, char role) {
+    run.members.add(member);
+    judgeRole(run, errors, member, role, rank);
+  });
   if (!any) return false;
   run.members.endList();
-  run.familyLabel.push_back(familyRank);
+  run.familyLabel.push_back(rank);
   return true;
 }
 
-// The first pass: reads the records from where the slot stands (the first family record)
-// and walks each family as it is read. False after ESC or a read error.
+// Keeps the family record just loaded, when it has members, for the walk in number order.
+void keepFamily(Branches& run) {
+  if (run.slot.record().kind() != RecordKind::kFamily) return;
+  const RecordNumber rank = run.ranks.rankOf(identifierOf(run.slot.record()));
+  const bool any = forEachMember(run, run.readMembers, [&](std::uint32_t member, char role) {
+    run.readMembers.add(member);
+    run.readRoles.push_back(role);
+  });
+  if (!any) return;
+  run.readMembers.endList();
+  run.readLabel.push_back(rank);
+}
+
+// The families kept by keepFamily, made and walked in the order of their numbers (those of one
+// number in the order of the file), as the first pass walks the families of a file in order.
+// False after ESC.
+bool walkKeptFamilies(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
+  std::vector<std::uint32_t> order(run.readLabel.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&run](std::uint32_t a, std::uint32_t b) {
+    return run.ranks.less(run.readLabel[a], run.readLabel[b]);
+  });
+  // Where each kept family's members begin among the role letters.
+  std::vector<std::size_t> rolesFrom(run.readLabel.size() + 1, 0);
+  for (std::size_t f = 0; f < run.readLabel.size(); ++f) {
+    rolesFrom[f + 1] = rolesFrom[f] + run.readMembers[f].size();
+  }
+  constexpr std::size_t kWalksPerAbortCheck = 256;
+  std::size_t walks = 0;
+  for (const std::uint32_t f : order) {
+    if (++walks % kWalksPerAbortCheck == 0 && checkAbort(run.console)) return false;
+    const std::span<const std::uint32_t> members = run.readMembers[f];
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      run.members.add(members[k]);
+      judgeRole(run, errors, members[k], run.readRoles[rolesFrom[f] + k], run.readLabel[f]);
+    }
+    run.members.endList();
+    run.familyLabel.push_back(run.readLabel[f]);
+    adjustments += firstWalk(run);
+  }
+  run.readMembers = Lists();
+  run.readRoles = std::vector<char>();
+  run.readLabel = std::vector<RecordNumber>();
+  return true;
+}
+
+// The first pass: reads the records from where the slot stands (the first family record) and
+// walks each family as it is read, or, where the families do not stand in number order, once
+// all are read, in that order. False after ESC or a read error.
 bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
   for (;;) {
     if (checkAbort(run.console)) return false;
     if (run.load()) break;
-    if (readFamily(run, errors)) adjustments += firstWalk(run);
+    if (!run.familiesInOrder) {
+      keepFamily(run);
+    } else if (readFamily(run, errors)) {
+      adjustments += firstWalk(run);
+    }
   }
   if (checkReadError(run.console, run.slot)) return false;
-  if (run.rolesWait) tellWaitingRoles(run, errors);
-  return true;
+  return run.familiesInOrder || walkKeptFamilies(run, errors, adjustments);
 }
 
 // The later passes.
@@ -744,13 +762,7 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
     return 1;
   }
   takeIndividuals(run, *individuals);
-  // Where the families may not stand in number order, the sex-role findings wait for all of
-  // them.
-  run.rolesWait = !(individuals->reachedFamilies && individuals->familiesInOrder);
-  if (run.rolesWait) {
-    run.firstMark = run.mark;
-    run.roles.assign(run.mark.size(), {});
-  }
+  run.familiesInOrder = individuals->reachedFamilies && individuals->familiesInOrder;
   // A walk that went on to the end of the file: the first pass starts at the first family.
   if (individuals->complete && individuals->firstFamily &&
       !positionSlot(slot, *individuals->firstFamily)) {

@@ -89,11 +89,9 @@ struct IndividualEntries {
 /// from the top and left the slot where it stopped: when that walk reached the families or
 /// read every individual, they are taken over instead of being read again.
 ///
-/// The records may stand in any order. Where the families do not stand in number order (or
-/// individuals stand among them), each husband and wife is still judged by the family of
-/// lowest number that names them, as in the same file put in order, and the findings are told
-/// in the order of those families; the passes take the families in the order of the file, so
-/// that only their count and their lines of adjustments may differ from the file in order.
+/// The records may stand in any order: the families are walked in the order of their numbers
+/// (where the file does not hold them so, once all are read), so that a file out of order gives
+/// the findings, passes and labels of the same file put in order.
 int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
                  std::uint64_t countedFindings, std::optional<IndividualEntries> individuals,
                  OutputFile& errors);

@@ -671,15 +671,18 @@ Lines listedLabels(const std::string& screen) {
   return labels;
 }
 
-// The same tree in other orders, and with identifiers of other forms: the same sex-role
-// findings and the same labels, and (where the identifiers keep their width) the same date
-// findings, as sets; only the pass lines may differ.
+// The same tree in other orders, and with identifiers of other forms: the branch finding's
+// screen and its part of "tlv.err" (sex-role findings, passes, labels) as in the file in order,
+// and (where the identifiers keep their width) the same date findings, as a set.
 TEST(VerifyAnyOrderTest, SameFindingsAndLabelsAsTheFileInOrder) {
   const std::vector<std::size_t> inOrder = {0, 1,  2,  3,  4,  5,  6,  7, 8,
                                             9, 10, 11, 12, 13, 14, 15, 16};
   const Lines roles = {"I4 is a male in family F4 as Wife",
                        "I5 is a female in family F2 as Husband"};
   const Lines labels = {"F1    ", "F5    "};
+  // In the order of their families.
+  const std::string rolesTold =
+      role("I5 is a female in family F2 as Husband") + role("I4 is a male in family F4 as Wife");
   struct Case {
     const char* name;
     std::vector<std::size_t> order;
@@ -711,6 +714,8 @@ TEST(VerifyAnyOrderTest, SameFindingsAndLabelsAsTheFileInOrder) {
     const Verified reference = verify(treeFile(inOrder), answer);
     EXPECT_EQ(sortedLines(reference.screen, isRoleFinding), roles);
     EXPECT_EQ(listedLabels(reference.screen), labels);
+    const std::string branches = textAfter(reference.screen, kBranchesStart);
+    EXPECT_TRUE(branches.starts_with(rolesTold)) << branches;
     const Lines referenceDates =
         sortedLines(dateFindings(reference.screen), [](auto&) { return true; });
     for (const Case& c : cases) {
@@ -719,10 +724,9 @@ TEST(VerifyAnyOrderTest, SameFindingsAndLabelsAsTheFileInOrder) {
       ged = std::regex_replace(ged, c.individual, c.individualAs);
       ged = std::regex_replace(ged, c.family, c.familyAs);
       const Verified v = verify(ged, answer);
-      EXPECT_EQ(sortedLines(v.screen, isRoleFinding), roles);
-      EXPECT_EQ(sortedLines(v.errors, isRoleFinding), roles);
-      EXPECT_EQ(listedLabels(v.screen), labels);
-      EXPECT_TRUE(v.errors.ends_with(kBranchesHeading + labelLines({"F1", "F5"}))) << v.errors;
+      EXPECT_EQ(textAfter(v.screen, kBranchesStart), branches);
+      EXPECT_TRUE(v.errors.ends_with(rolesTold + kBranchesHeading + labelLines({"F1", "F5"})))
+          << v.errors;
       if (answer == "y\n" && c.sameDateFindings) {
         // "P3   " stands where "I3   " stood.
         const std::string dates =

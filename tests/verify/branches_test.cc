@@ -1,9 +1,8 @@
 // The branch finding on generated family trees, against a plain model of its passes: every
-// pass walks every family in file order, each husband and wife is judged in the family of
-// lowest number that names them, and the sex-role findings, the pass lines and the labels
-// must come out the same on the screen and in "tlv.err", with the individuals' first entries
-// read by the branch finding itself (date checks passed over) and taken over from the date
-// checks.
+// pass walks every family in the order of their numbers (those of one number in file order),
+// and the sex-role findings, the pass lines and the labels must come out the same on the
+// screen and in "tlv.err", with the individuals' first entries read by the branch finding
+// itself (date checks passed over) and taken over from the date checks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -156,55 +155,28 @@ Branches modelOf(const Tree& tree) {
     return a.empty() ? !b.empty() : !b.empty() && valueLess(a, b);
   };
   Branches expected;
-  // The sex-role findings: each marked individual is judged by the first line that names it
-  // in the first family of the lowest number among those that name it, and the findings are
-  // told in the order of those families' numbers, their places in the file and their lines.
-  struct JudgedAt {
-    std::size_t family;
-    std::size_t line;
-  };
-  std::map<std::string, JudgedAt, ByValueThenText> judgedAt;  // by written number
-  for (std::size_t f = 0; f < tree.families.size(); ++f) {
-    for (std::size_t m = 0; m < tree.families[f].members.size(); ++m) {
-      const std::string& key = tree.families[f].members[m].number;
-      const auto it = individuals.find(key);
-      if (it == individuals.end() || it->second.mark == 0) continue;
-      const auto [at, added] = judgedAt.try_emplace(key, JudgedAt{f, m});
-      if (!added && valueLess(digitsOf(tree.families[f].number),
-                              digitsOf(tree.families[at->second.family].number))) {
-        at->second = {f, m};
-      }
-    }
-  }
-  std::vector<JudgedAt> judged;
-  for (const auto& [key, at] : judgedAt) judged.push_back(at);
-  std::sort(judged.begin(), judged.end(), [&](const JudgedAt& a, const JudgedAt& b) {
-    const std::string x = digitsOf(tree.families[a.family].number);
-    const std::string y = digitsOf(tree.families[b.family].number);
-    if (x != y) return valueLess(x, y);
-    return a.family != b.family ? a.family < b.family : a.line < b.line;
+  std::vector<Family> families = tree.families;
+  std::stable_sort(families.begin(), families.end(), [](const Family& a, const Family& b) {
+    return valueLess(digitsOf(a.number), digitsOf(b.number));
   });
-  for (const JudgedAt& at : judged) {
-    const Family& family = tree.families[at.family];
-    const Member& member = family.members[at.line];
-    const int mark = individuals[member.number].mark;
-    const std::string who = "I" + digitsOf(member.number);
-    const std::string where = " in family F" + digitsOf(family.number);
-    std::string finding;
-    if (member.role == 'H' && mark == 20000) finding = who + " is a female" + where + " as Husband";
-    if (member.role == 'W' && mark == 30000) finding = who + " is a male" + where + " as Wife";
-    if (!finding.empty()) expected.errors += finding + "\n\n";
-  }
   for (int pass = 1;; ++pass) {
     std::uint64_t adjustments = 0;
-    for (const Family& family : tree.families) {
+    for (const Family& family : families) {
       std::string lowest = digitsOf(family.number);
       std::vector<std::string*> labels;
       for (const Member& member : family.members) {
         const auto it = individuals.find(member.number);
         labels.push_back(it == individuals.end() ? &missing : &it->second.label);
         if (lower(*labels.back(), lowest)) lowest = *labels.back();
-        if (it != individuals.end()) it->second.mark = 0;
+        if (pass > 1 || it == individuals.end() || it->second.mark == 0) continue;
+        const int mark = std::exchange(it->second.mark, 0);
+        const std::string who = "I" + digitsOf(member.number);
+        const std::string where = " in family F" + digitsOf(family.number);
+        std::string finding;
+        if (member.role == 'H' && mark == 20000)
+          finding = who + " is a female" + where + " as Husband";
+        if (member.role == 'W' && mark == 30000) finding = who + " is a male" + where + " as Wife";
+        if (!finding.empty()) expected.errors += finding + "\n\n";
       }
       for (std::string* label : labels) {
         if (label != &missing && lower(lowest, *label)) {
@@ -261,8 +233,9 @@ Branches verifyOn(const Tree& tree, const std::string& dateAnswer) {
 }
 
 // How a tree is made. In a deep tree the husband of most families is a child of the next
-// family in the file, and the families are numbered downwards, so that the lowest numbers
-// are carried up one family per pass. An odd tree has numbers with leading zeros and numbers
+// family in the file, and the families are numbered downwards; the husband of the highest
+// one names a family 0 that the file lacks, so that its label 0 is carried down one family per
+// pass. An odd tree has numbers with leading zeros and numbers
 // beyond 64 bits, individuals whose records stand among the families, records with the same
 // number, and more members without records and families without members. In a tree of wide
 // families every family number is near 2^64 or beyond, so that such labels meet in every pass.
@@ -356,6 +329,10 @@ Tree randomTree(const Shape& shape) {
         tree.people[it->second].familyLinks.push_back(family.number);
       }
     }
+  }
+  if (shape.deep && !tree.families.empty() && !tree.families[0].members.empty()) {
+    const auto it = indexOf.find(tree.families[0].members[0].number);
+    if (it != indexOf.end()) tree.people[it->second].familyLinks.push_back("0");
   }
   // Among wide families every individual has a link, so that no label 1 takes over.
   for (Person& person : tree.people) {
