@@ -1,8 +1,7 @@
-// How the V command knows a record: by the number of its identifier, or by the identifier
-// itself where it holds no digit; and the order of records by it.
+// How the V command knows a record: a link names it by its identifier as the file writes it,
+// and the number of the identifier (its first digits) shows it and puts it in order.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fields.h"
 #include "engine/record.h"
 #include "verify/number_table.h"
 
@@ -30,9 +28,6 @@ inline Identifier identifierOf(const Record& record) {
 }
 inline Identifier identifierOf(const RecordHead& head) {
   return {head.numbered, head.number, head.id};
-}
-inline Identifier identifierOf(const LinkPointer& target) {
-  return {target.numbered, target.number, target.id};
 }
 
 /// The digits of the first run of digits of `text`, without leading zeros ("0" for zeros

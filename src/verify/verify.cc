@@ -268,9 +268,8 @@ Outcome loadMarriageYears(Checks& run) {
     }
     if (atEndOfFile(slot)) return Outcome::kNoFamilies;
   }
-  // Everything up to the end is read; only the family records keep a year, so that the
-  // sources, notes and media that many programs write after the families do not take the
-  // place of a family with the same number.
+  // Everything up to the end is read; only the family records keep a year (the sources,
+  // notes and media that many programs write after the families do not).
   OrderWatch order;
   while (!slot.currentIsEndMark()) {
     if (checkAbort(run.console)) return Outcome::kStopped;
