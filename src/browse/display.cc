@@ -1,5 +1,6 @@
 #include "browse/display.h"
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,100 @@ bool isMemberEntry(std::string_view entry) {
 
 bool isMember(std::string_view entry, char role) {
   return isMemberEntry(entry) && entry[0] == role;
+}
+
+// An item as the user types it after the command's letter: the kind letter (I an individual,
+// F a family) and either the record's identifier as the file writes it ("IP12" for @P12@,
+// "I12I" for @12I@, "IFATHER" for @FATHER@) or a number ("I12" for @I12@, or for @P12@ or
+// @12@ where no @I12@ is there).
+struct Item {
+  std::string text;       ///< as typed (the command loop has upper-cased it)
+  std::string_view bare;  ///< without its kind letter
+  bool byNumber = false;  ///< `bare` is a number
+  RecordNumber number = 0;
+  RecordKind kind = RecordKind::kIndividual;
+};
+
+// True when the identifier `id` is `text` as the user typed it (the command loop upper-cases
+// what is typed, the file may not).
+bool sameIdentifier(std::string_view id, std::string_view text) {
+  if (id.size() != text.size()) return false;
+  for (std::size_t k = 0; k < id.size(); ++k) {
+    if (asciiUpper(id[k]) != text[k]) return false;
+  }
+  return true;
+}
+
+enum class Found { kFound, kNotFound, kStopped };
+
+// What a record of the item's kind is to the item: 1 its identifier is the item, 2 its
+// identifier is the item without its kind letter, 3 its number is the item's number, 0 none.
+int matchOf(const Record& record, const Item& item) {
+  if (record.kind() != item.kind) return 0;
+  if (sameIdentifier(record.id(), item.text)) return 1;
+  if (sameIdentifier(record.id(), item.bare)) return 2;
+  return item.byNumber && record.numbered() && record.number() == item.number ? 3 : 0;
+}
+
+// Looks for the item's record from where the slot stands (the first individual) to the end,
+// and, for a family, among the records before the first individual: the record whose
+// identifier is the item; else the first whose identifier is the item without its kind
+// letter; else the first whose number is the item's number. One ESC check per record loaded.
+// When found, the record is the slot's loaded record.
+Found findItem(Console& console, GedFileSlot& slot, const Item& item, bool noteLinesRead) {
+  std::optional<RecordPlace> candidate;  // the best one so far, and how it matched
+  int candidateMatch = 4;
+  // A walk over records; true when it found the item itself.
+  auto look = [&](const RecordPlace& place) {
+    const int match = matchOf(slot.record(), item);
+    if (match == 1) return true;
+    if (match != 0 && match < candidateMatch) {
+      candidate = place;
+      candidateMatch = match;
+    }
+    return false;
+  };
+  for (;;) {
+    const RecordPlace place = nextRecordPlace(slot);
+    const bool atEnd = loadRecord(console, slot, noteLinesRead);
+    if (checkAbort(console)) return Found::kStopped;
+    if (atEnd && checkReadError(console, slot)) return Found::kStopped;
+    if (atEnd) break;
+    if (look(place)) return Found::kFound;
+  }
+  if (item.kind == RecordKind::kFamily) {
+    // Some programs write their families before the first individual: those come first in
+    // the file, so that their candidates go before the others.
+    bool stopped = false;
+    const std::optional<RecordPlace> first =
+        findBeforeFirstIndividual(console, slot, RecordKind::kFamily, stopped);
+    if (stopped) return Found::kStopped;
+    if (first) {
+      if (!positionSlot(slot, *first)) {
+        checkReadError(console, slot);
+        return Found::kStopped;
+      }
+      const std::optional<RecordPlace> later = candidate;
+      const int laterMatch = candidateMatch;
+      candidate.reset();
+      candidateMatch = 4;
+      while (headLineKind(slot.currentLine()) != RecordKind::kIndividual) {
+        const RecordPlace place = nextRecordPlace(slot);
+        const bool atEnd = loadRecord(console, slot, noteLinesRead);
+        if (checkAbort(console)) return Found::kStopped;
+        if (atEnd && checkReadError(console, slot)) return Found::kStopped;
+        if (atEnd) break;
+        if (look(place)) return Found::kFound;
+      }
+      if (laterMatch < candidateMatch) {
+        candidate = later;
+        candidateMatch = laterMatch;
+      }
+    }
+  }
+  if (!candidate) return Found::kNotFound;
+  if (positionSlot(slot, *candidate)) loadRecord(console, slot, noteLinesRead);
+  return checkReadError(console, slot) ? Found::kStopped : Found::kFound;
 }
 
 // The family identifier of a FAMS or FAMC line: its text after "1 FAMS @" up to the next "@".
@@ -87,6 +182,7 @@ bool fillInNames(Console& console, GedFileSlot& slot, FamilyList& familyList,
     if (atEnd && checkReadError(console, slot)) return false;
     if (atEnd) break;
     const Record& record = slot.record();
+    if (record.kind() != RecordKind::kIndividual) continue;
     const auto found = lastEntry.find(record.id());
     if (found == lastEntry.end()) continue;
     for (std::size_t k = found->second; k != kNoEntry; k = entryBefore[k]) {
@@ -230,41 +326,55 @@ void drawList(Console& console, const GedFileSlot& slot, const FamilyList& famil
 
 }  // namespace
 
-int displayItem(Console& console, GedFileSlot& slot, std::string item, bool noteLinesRead) {
-  if (item.size() < 2) {
+int displayItem(Console& console, GedFileSlot& slot, std::string typed, bool noteLinesRead) {
+  if (typed.size() < 2) {
     console.say("Item must have a number.  e.g. I123, F23\n");
     return 0;
   }
-  if (item[1] < '0' || item[1] > '9') {
-    console.say("Item must be a number.  e.g. I123, F46\n");
+  // An item whose second character is no digit names a record by its identifier; where no
+  // record has it, it is taken for a number that is not one.
+  const bool numbered = typed[1] >= '0' && typed[1] <= '9';
+  auto notANumber = [&console]() { console.say("Item must be a number.  e.g. I123, F46\n"); };
+  FamilySearch search;
+  const std::size_t star = typed.find('*');
+  search.showProgress = star == std::string::npos;
+  if (!search.showProgress) typed.resize(star);
+  // Blanks typed after the number are not part of it.
+  while (typed.size() > 1 && typed.back() == ' ') typed.pop_back();
+  if (!numbered && typed.size() < 2) {
+    notANumber();
     return 0;
   }
-  FamilySearch search;
-  const std::size_t star = item.find('*');
-  search.showProgress = star == std::string::npos;
-  if (!search.showProgress) item.resize(star);
-  // Blanks typed after the number are not part of it.
-  while (item.size() > 1 && item.back() == ' ') item.pop_back();
+  Item item;
+  item.text = std::move(typed);
+  item.bare = std::string_view(item.text).substr(1);
+  item.byNumber = item.bare.find_first_not_of("0123456789") == std::string_view::npos;
+  item.number = readDigits(item.bare);
+  const bool individual = item.text[0] == 'I';
+  item.kind = individual ? RecordKind::kIndividual : RecordKind::kFamily;
 
   std::string birth = kNoDate;
   std::string death = kNoDate;
   std::string parentReference;
   std::vector<std::string> spouseReferences;
-  const bool individual = item[0] == 'I';
+  std::string highlight = item.text;
+  FamilyList familyList;
 
   if (individual) {
-    if (search.showProgress) console.say("   Finding the individual\n");
-    for (;;) {
-      const bool atEnd = loadRecord(console, slot, noteLinesRead);
-      if (checkAbort(console)) return 0;
-      if (atEnd && checkReadError(console, slot)) return 0;
-      if (atEnd) {
-        console.say<"%s - not found\n">(item.c_str());
-        return 0;
+    if (numbered && search.showProgress) console.say("   Finding the individual\n");
+    const Found found = findItem(console, slot, item, noteLinesRead);
+    if (found == Found::kStopped) return 0;
+    if (found == Found::kNotFound) {
+      if (numbered) {
+        console.say<"%s - not found\n">(item.text.c_str());
+      } else {
+        notANumber();
       }
-      if (slot.record().id() == item) break;
+      return 0;
     }
+    if (!numbered && search.showProgress) console.say("   Finding the individual\n");
     const Record& record = slot.record();
+    highlight = record.id();
     const RecordValues values = extractFields(record, false);
     if (!values.birthDate.empty()) birth = values.birthDate;
     if (!values.deathDate.empty()) death = values.deathDate;
@@ -281,20 +391,33 @@ int displayItem(Console& console, GedFileSlot& slot, std::string item, bool note
       console.say("This person is an orphan - No spouse, No parents\n");
       return 0;
     }
-  } else {
-    parentReference = item;
-  }
-
-  // The family in which the individual is a child first, then the families in which the
-  // individual is a spouse, in the order of the record's lines.
-  FamilyList familyList;
-  if (!locateFamily(console, slot, familyList, search, parentReference, true, noteLinesRead)) {
-    return 0;
-  }
-  for (const std::string& reference : spouseReferences) {
-    if (!locateFamily(console, slot, familyList, search, reference, false, noteLinesRead)) {
+    // The family in which the individual is a child first, then the families in which the
+    // individual is a spouse, in the order of the record's lines.
+    if (!locateFamily(console, slot, familyList, search, parentReference, true, noteLinesRead)) {
       return 0;
     }
+    for (const std::string& reference : spouseReferences) {
+      if (!locateFamily(console, slot, familyList, search, reference, false, noteLinesRead)) {
+        return 0;
+      }
+    }
+  } else {
+    auto locating = [&]() {
+      if (search.showProgress) console.say<"   Locating family %s\n">(item.text.c_str());
+    };
+    if (numbered) locating();
+    const Found found = findItem(console, slot, item, noteLinesRead);
+    if (found == Found::kStopped) return 0;
+    if (found == Found::kNotFound) {
+      if (numbered) {
+        console.say<"@%s@ - not found\n">(item.text.c_str());
+      } else {
+        notANumber();
+      }
+      return 0;
+    }
+    if (!numbered) locating();
+    addFamily(slot.record(), familyList);
   }
 
   rewindSlot(console, slot);
@@ -303,7 +426,7 @@ int displayItem(Console& console, GedFileSlot& slot, std::string item, bool note
   if (!fillInNames(console, slot, familyList, members, noteLinesRead)) return 1;
 
   if (search.showProgress) console.clearScreen();
-  drawList(console, slot, familyList, members, item);
+  drawList(console, slot, familyList, members, highlight);
   if (individual) {
     console.colour(kYellow);
     console.sayColoured<"Birth =  %-24s  Death =  %s\n\r">(birth.c_str(), death.c_str());

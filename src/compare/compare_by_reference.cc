@@ -37,6 +37,11 @@ struct Run {
   OutputFile& report;
   bool noteLinesRead;
   Counts counts;
+  /// A family record of the file has been met (or, at the end of a walk over it, found
+  /// before its first individual): the end of the file is the end of its individuals then,
+  /// and not a file without families.
+  bool file1HasFamily = false;
+  bool file2HasFamily = false;
 
   // Writes a finding both to the screen and to the report.
   void tell(const std::string& text) {
@@ -44,6 +49,15 @@ struct Run {
     report.write(text);
   }
   bool load(GedFileSlot& slot) { return loadRecord(console, slot, noteLinesRead); }
+  /// At the end of a walk over `slot`: whether the file has a family record, looked for before
+  /// its first individual where the walk met none (the slot then stands at its first
+  /// individual). False too after ESC or a read error (`stopped`).
+  bool hasFamily(GedFileSlot& slot, bool& met, bool& stopped) {
+    stopped = false;
+    if (!met)
+      met = findBeforeFirstIndividual(console, slot, RecordKind::kFamily, stopped).has_value();
+    return met;
+  }
   // The head of a finding about file 2's record, made only for a finding.
   std::string label() const {
     return strFormat<"%-5s - %-35s - ">(file2.record().id().c_str(),
@@ -66,7 +80,7 @@ class ReferenceIndex {
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
   std::vector<RecordPlace> places;
-  std::size_t individuals = 0;  ///< records before the first family
+  std::size_t individuals = 0;  ///< the individual records of the file
 
   /// Room for about `count` individuals, taken as they come: memory that is never filled is
   /// never used, and the lists need not move as they grow.
@@ -150,11 +164,11 @@ class ReferenceIndex {
 
 enum class Indexed { kReady, kStop, kUnusable };
 
-// Reads file 1 from its first individual to its first family. The index is unusable for a
-// file that the walk of the search would see otherwise than as plain records followed by a
-// family: a file without families, a blank line among the individuals, a record too long,
-// a file that cannot be positioned, a file too large for the index's 32-bit numbers. Those
-// are searched by walking file 1.
+// Reads file 1 from its first individual to its end, for its individual records wherever
+// they stand. The index is unusable for a file that the walk of the search would see
+// otherwise than as plain records with a family among them: a file without families, a blank
+// line, a record too long, a file that cannot be positioned, a file too large for the index's
+// 32-bit numbers. Those are searched by walking file 1.
 Indexed buildIndex(Run& run, ReferenceIndex& index) {
   GedFileSlot& file1 = run.file1;
   // The loads of the index pass must not speak: what they would say makes the index unusable.
@@ -165,10 +179,18 @@ Indexed buildIndex(Run& run, ReferenceIndex& index) {
     for (;;) {
       if (checkAbort(run.console)) return Indexed::kStop;
       const RecordPlace place = nextRecordPlace(file1);
-      if (loadRecord(quiet, file1, run.noteLinesRead) || quiet.spoke) return Indexed::kUnusable;
-      if (file1.record().kind() == RecordKind::kFamily) break;
+      const bool atEnd = loadRecord(quiet, file1, run.noteLinesRead);
+      if (quiet.spoke) return Indexed::kUnusable;
+      if (atEnd) break;
+      const RecordKind kind = file1.record().kind();
+      if (kind == RecordKind::kFamily) run.file1HasFamily = true;
+      if (kind != RecordKind::kIndividual) continue;
       if (!index.add(place, file1.record().refn())) return Indexed::kUnusable;
     }
+    bool stopped = false;
+    const bool hasFamily = run.hasFamily(file1, run.file1HasFamily, stopped);
+    if (stopped) return Indexed::kStop;
+    if (!hasFamily) return Indexed::kUnusable;
   } catch (const ProgramExit&) {
     return Indexed::kUnusable;
   }
@@ -209,13 +231,19 @@ Search searchFile1(Run& run, bool& searchFromTop) {
   const GedFileSlot& file2 = run.file2;
   for (;;) {
     if (checkAbort(run.console)) return Search::kStop;
-    if (run.load(file1)) {
+    const bool atEnd = run.load(file1);
+    const RecordKind kind = atEnd ? RecordKind::kOther : file1.record().kind();
+    if (kind == RecordKind::kFamily) run.file1HasFamily = true;
+    if (atEnd) {
       if (checkReadError(run.console, file1)) return Search::kStop;
-      reportUnexpectedEnd(run.console, file1);
-      run.console.say("We found the EOF before finding the families\n");
-      return Search::kStop;
-    }
-    if (file1.record().kind() == RecordKind::kFamily) {
+      bool stopped = false;
+      if (!run.hasFamily(file1, run.file1HasFamily, stopped)) {
+        if (stopped) return Search::kStop;
+        reportUnexpectedEnd(run.console, file1);
+        run.console.say("We found the EOF before finding the families\n");
+        return Search::kStop;
+      }
+      // The end of file 1's individuals.
       rewindSlot(run.console, file1);
       if (searchFromTop) {
         run.tell(strFormat<"%sNot found in %s\n">(run.label().c_str(), file1.displayName.c_str()));
@@ -225,6 +253,7 @@ Search searchFile1(Run& run, bool& searchFromTop) {
       searchFromTop = true;
       continue;
     }
+    if (kind != RecordKind::kIndividual) continue;
     if (file1.record().refn() != file2.record().refn()) continue;
     searchFromTop = false;
     return Search::kFound;
@@ -245,7 +274,7 @@ Search searchIndex(Run& run, const ReferenceIndex& index, bool& searchFromTop, s
   auto firstFrom = [&](std::size_t from) { return index.firstFrom(text, from); };
   if (found == nullptr) found = firstFrom(next);
   if (found == nullptr) {
-    // The walk would have reached file 1's first family and gone back to its top.
+    // The walk would have reached the end of file 1 and gone back to its top.
     next = 0;
     if (!searchFromTop) {
       searchFromTop = true;
@@ -297,16 +326,22 @@ void compareByReference(Console& console, GedFileSlot& file1, GedFileSlot& file2
   std::size_t next = 0;  // with the index: where file 1's reading stands
   bool searchFromTop = true;
   RecordNumber lastNumber = 0;
+  // Every individual of file 2, wherever it stands among its records.
   for (;;) {
     if (checkAbort(console)) break;
     if (run.load(file2)) {
+      bool stopped = false;
+      if (!checkReadError(console, file2) && run.hasFamily(file2, run.file2HasFamily, stopped)) {
+        break;
+      }
       report.close(console);
-      if (checkReadError(console, file2)) return;
+      if (stopped || checkReadError(console, file2)) return;
       reportUnexpectedEnd(console, file2);
       console.say("We found the EOF before finding the families\n");
       return;
     }
-    if (file2.record().kind() == RecordKind::kFamily) break;
+    if (file2.record().kind() == RecordKind::kFamily) run.file2HasFamily = true;
+    if (file2.record().kind() != RecordKind::kIndividual) continue;
     if (file2.record().refn().empty()) {
       run.tell(run.label() + "No reference number\n");
       ++counts.missing;

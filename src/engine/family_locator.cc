@@ -1,6 +1,7 @@
 #include "engine/family_locator.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "base/abort.h"
@@ -14,7 +15,32 @@ namespace tolven {
 
 namespace {
 
-// Adds the head line and the member lines of the family record loaded in `slot`.
+enum class Looked { kFound, kNotFound, kStopped };
+
+// Looks for the family among the records before the first individual, from the first family
+// there up to the first individual.
+Looked lookBeforeIndividuals(Console& console, GedFileSlot& slot, const std::string& key,
+                             bool noteLinesRead) {
+  bool stopped = false;
+  const std::optional<RecordPlace> first =
+      findBeforeFirstIndividual(console, slot, RecordKind::kFamily, stopped);
+  if (stopped) return Looked::kStopped;
+  if (!first) return Looked::kNotFound;
+  if (!positionSlot(slot, *first)) {
+    checkReadError(console, slot);
+    return Looked::kStopped;
+  }
+  while (headLineKind(slot.currentLine()) != RecordKind::kIndividual) {
+    const bool atEnd = loadRecord(console, slot, noteLinesRead);
+    if (checkAbort(console)) return Looked::kStopped;
+    if (atEnd) return checkReadError(console, slot) ? Looked::kStopped : Looked::kNotFound;
+    if (contains(slot.record().line(0), key)) return Looked::kFound;
+  }
+  return Looked::kNotFound;
+}
+
+}  // namespace
+
 void addFamily(const Record& family, FamilyList& familyList) {
   const std::size_t headIndex = familyList.size();
   familyList.push_back(strFormat<"%-9s">(family.id().c_str()));
@@ -53,8 +79,6 @@ void addFamily(const Record& family, FamilyList& familyList) {
   familyList[headIndex] += marriage;
 }
 
-}  // namespace
-
 bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList, FamilySearch& search,
                   std::string_view familyId, bool startNewList, bool noteLinesRead) {
   const std::string key = "@" + std::string(familyId) + "@";
@@ -85,6 +109,9 @@ bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList, F
         rewindSlot(console, slot);
         continue;
       }
+      const Looked before = lookBeforeIndividuals(console, slot, key, noteLinesRead);
+      if (before == Looked::kStopped) return false;
+      if (before == Looked::kFound) break;
       console.say<"%s - not found\n">(key.c_str());
       return false;
     }

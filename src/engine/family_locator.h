@@ -34,8 +34,13 @@ struct FamilySearch {
 ///
 /// Returns true when the family was added, and at once for an empty `familyId`; false when
 /// it is not in the file (after "@F12@ - not found") or when ESC was pressed; the caller's walk
-/// ends then.
+/// ends then. The records before the first individual (where some programs write their
+/// families) are looked at last.
 bool locateFamily(Console& console, GedFileSlot& slot, FamilyList& familyList, FamilySearch& search,
                   std::string_view familyId, bool startNewList, bool noteLinesRead);
+
+/// Adds the head line and the member lines of the family record `family` to `familyList`, as
+/// locateFamily does for the family it finds.
+void addFamily(const Record& family, FamilyList& familyList);
 
 }  // namespace tolven

@@ -133,6 +133,30 @@ std::uint64_t linkNumber(std::string_view line) {
   return scan::leadingDigits(textFrom(line, 9));
 }
 
+LinkPointer readLinkPointer(std::string_view line) {
+  LinkPointer pointer;
+  if (charAt(line, 7) != '@') {
+    const std::string_view rest = textFrom(line, 8);
+    pointer.id = rest.substr(0, rest.find('@'));
+    pointer.numbered = true;
+    pointer.number = linkNumber(line);
+    return pointer;
+  }
+  // One look at each character up to the closing "@": where the first digit stands.
+  const std::string_view rest = line.substr(8);
+  std::size_t digit = std::string_view::npos;
+  std::size_t end = 0;
+  for (; end < rest.size() && rest[end] != '@'; ++end) {
+    if (digit == std::string_view::npos && rest[end] >= '0' && rest[end] <= '9') digit = end;
+  }
+  pointer.id = rest.substr(0, end);
+  if (digit != std::string_view::npos) {
+    pointer.numbered = true;
+    pointer.number = scan::leadingDigits(pointer.id.substr(digit));
+  }
+  return pointer;
+}
+
 RecordValues extractFields(const Record& record, bool withPlaces) {
   RecordValues values;
   // An event line is exactly "1 BIRT", "1 DEAT" or "1 MARR"; a place line begins "2 PLAC".

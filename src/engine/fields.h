@@ -48,4 +48,15 @@ bool isFamilyMemberLine(std::string_view line);
 /// The number of a link line such as "1 FAMS @F12@": the digits from its tenth character on.
 std::uint64_t linkNumber(std::string_view line);
 
+/// What a link line points to ("1 FAMS @F12@", "1 HUSB @P12@", "1 CHIL @12I@"): the identifier
+/// between the "@" signs that begin at its eighth character, and its number, the first run of
+/// digits of the identifier (saturating), as a record's own identifier gives it. A line without
+/// its "@" there gives the text from its ninth character on up to an "@", numbered by linkNumber.
+struct LinkPointer {
+  std::string_view id;
+  bool numbered = false;  ///< the identifier holds a digit
+  std::uint64_t number = 0;
+};
+LinkPointer readLinkPointer(std::string_view line);
+
 }  // namespace tolven

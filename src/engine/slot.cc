@@ -222,6 +222,28 @@ void rewindSlot(Console& console, GedFileSlot& slot) {
   }
 }
 
+std::optional<RecordPlace> findBeforeFirstIndividual(Console& console, GedFileSlot& slot,
+                                                     RecordKind kind, bool& stopped) {
+  stopped = false;
+  std::optional<RecordPlace> found;
+  if (!positionSlot(slot, RecordPlace{})) {
+    checkReadError(console, slot);
+    stopped = true;
+    return found;
+  }
+  for (;;) {
+    const RecordKind here = headLineKind(slot.currentLine());
+    if (here == RecordKind::kIndividual) return found;
+    if (here == kind && isRecordHead(slot.currentLine()) && !found) found = nextRecordPlace(slot);
+    // The rewind found an individual: only ESC or a read error ends the look before it.
+    if (readToRecordLine(console, slot) != RecordLineRead::kFound) {
+      checkReadError(console, slot);
+      stopped = true;
+      return std::nullopt;
+    }
+  }
+}
+
 void reportUnexpectedEnd(Console& console, const GedFileSlot& slot) {
   console.say<"\nUnexpected End-of-File found in file %s\n">(slot.displayName.c_str());
 }

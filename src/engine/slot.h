@@ -70,6 +70,8 @@ class GedFileSlot {
   std::string_view currentLine() const { return currentLine_; }
   /// The reads since the last rewind.
   std::uint64_t lineNumber() const { return lineNumber_; }
+  /// The current line is the end mark: the walk has reached the trailer or the end of the file.
+  bool currentIsEndMark() const { return currentIsEndMark_; }
 
  private:
   friend void readLine(GedFileSlot& slot);
@@ -176,6 +178,15 @@ bool atEndOfFile(const GedFileSlot& slot);
 /// (exit code 0) or when the file cannot be read up to it ("Error reading file NAME", exit
 /// code 1). Clears the read error.
 void rewindSlot(Console& console, GedFileSlot& slot);
+
+/// Some programs write families (and other records) before the first individual record, where
+/// rewindSlot stops and every walk begins. This looks at the records before it from the top of
+/// the file, by their first lines only, and gives where the first record of `kind` among them
+/// begins, if any; afterwards the slot stands at the first individual, as after rewindSlot.
+/// ESC is looked for once for each line passed over; after ESC or a read error `stopped` is
+/// set and nothing is given.
+std::optional<RecordPlace> findBeforeFirstIndividual(Console& console, GedFileSlot& slot,
+                                                     RecordKind kind, bool& stopped);
 
 /// True when a read of the slot's file failed since the last rewind. The first time it is
 /// true it says "Error reading file NAME" with the slot's `displayName`.

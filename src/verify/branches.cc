@@ -7,9 +7,13 @@
 // families and individuals carries the same label, and one label per group is listed.
 //
 // The first pass reads the family records from the file, walking each as it is read, and
-// reports on the way the husbands and wives whose sex does not fit their role. The later
-// passes walk the families in memory, and only those whose members a walk has lowered since
-// their own last walk.
+// reports on the way the husbands and wives whose sex does not fit their role, each in the
+// first family that names them. The families are walked in the order of their numbers: where
+// the file does not hold them so (or individuals stand among them, so that their order is not
+// known before they are read), the first pass reads them all and then walks them in that
+// order, so that such a file gives what the same file put in order gives. The later passes
+// walk the families in memory, and only those whose members a walk has lowered since their own
+// last walk.
 #include "verify/branches.h"
 
 #include <algorithm>
@@ -39,32 +43,6 @@ namespace {
 
 constexpr RecordNumber kSaturated = std::numeric_limits<RecordNumber>::max();
 
-// The digits of the number that readNumber reads from `text`, without leading zeros ("0" for
-// none).
-std::string_view numberDigits(std::string_view text) {
-  std::size_t k = 0;
-  while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n' ||
-                             text[k] == '\r' || text[k] == '\f' || text[k] == '\v')) {
-    ++k;
-  }
-  if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
-  std::size_t end = k;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  while (k + 1 < end && text[k] == '0') ++k;
-  return k == end ? std::string_view("0") : text.substr(k, end - k);
-}
-
-// True when the number of the digits `a` is below that of `b` (both without leading zeros).
-bool digitsLess(std::string_view a, std::string_view b) {
-  return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
-// The number of `number`, read from `text` as readNumber reads it, in full: its digits where
-// it is saturated.
-std::string numberText(RecordNumber number, std::string_view text) {
-  return number == kSaturated ? std::string(numberDigits(text)) : std::to_string(number);
-}
-
 // `digits` (without leading zeros) with `n` added.
 std::string withAdded(std::string digits, RecordNumber n) {
   std::size_t k = digits.size();
@@ -83,54 +61,76 @@ std::string withAdded(std::string digits, RecordNumber n) {
 
 // The labels are kept as ranks, in the order of the labels' values: label n has rank n + 1,
 // up to the labels that a RecordNumber cannot hold (it saturates) and those just below them,
-// whose ranks stand for their digits, kept here. So family number 0 (as in "@F0000@") is a
-// label like any other, below every other one, and rank 0 (kMissing) stays free for the
-// individuals that have no record.
+// whose ranks stand for their digits, kept here, and the identifiers of families without a
+// digit, which come after every number, in the order of their texts. So family number 0 (as
+// in "@F0000@") is a label like any other, below every other one, and rank 0 (kMissing) stays
+// free for the individuals that have no record.
 class LabelRanks {
  public:
-  // The lowest rank that stands for the digits of a label.
+  // The lowest rank that stands for the digits or the text of a label.
   static constexpr RecordNumber kWide = RecordNumber{1} << 63;
 
-  // The rank of `label`, which was read from `text` as readNumber reads it (saturated when it
-  // is the largest RecordNumber: `text` then gives its digits).
-  RecordNumber rankOf(RecordNumber label, std::string_view text) {
-    return label < kWide - 1 ? label + 1 : wideRank(label, text);
+  // The rank of the label `number`, whose digits are `digits` where it is saturated.
+  RecordNumber rankOfNumber(RecordNumber number, std::string_view digits) {
+    if (number < kWide - 1) return number + 1;
+    return wideRank(number == kSaturated ? std::string(digits) : std::to_string(number), false);
+  }
+  // The rank of the label of a family whose identifier `text` has no digit.
+  RecordNumber rankOfText(std::string_view text) { return wideRank(std::string(text), true); }
+  // The rank of a family's own label.
+  RecordNumber rankOf(const Identifier& family) {
+    if (!family.numbered) return rankOfText(family.text);
+    // The digits are looked for only where they are needed.
+    return family.number < kWide - 1 ? family.number + 1
+                                     : rankOfNumber(family.number, numberDigits(family.text));
   }
   // True when rank `a` stands for a lower label than rank `b`.
   bool less(RecordNumber a, RecordNumber b) const {
-    return (a & b) < kWide ? a < b : digitsLess(digitsOf(a), digitsOf(b));
+    return (a & b) < kWide ? a < b : wideLess(wide_[a - kWide], wide_[b - kWide]);
   }
-  // The digits of the label of a rank from kWide on, without leading zeros.
-  const std::string& digitsOf(RecordNumber rank) const { return digits_[rank - kWide]; }
+  // The label of a rank from kWide on: its digits, without leading zeros, or its text.
+  const std::string& textOf(RecordNumber rank) const { return wide_[rank - kWide].text; }
+  bool isText(RecordNumber rank) const { return wide_[rank - kWide].isText; }
 
   // Numbers the ranks from kWide on anew, in the order of their labels, so that every two
   // ranks compare as numbers do. Returns the new rank of each, by its old rank less kWide.
   std::vector<RecordNumber> putInOrder() {
-    std::vector<std::size_t> byLabel(digits_.size());
+    std::vector<std::size_t> byLabel(wide_.size());
     std::iota(byLabel.begin(), byLabel.end(), 0);
     std::sort(byLabel.begin(), byLabel.end(),
-              [&](std::size_t a, std::size_t b) { return digitsLess(digits_[a], digits_[b]); });
-    std::vector<RecordNumber> renamed(digits_.size());
-    std::vector<std::string> digits(digits_.size());
+              [&](std::size_t a, std::size_t b) { return wideLess(wide_[a], wide_[b]); });
+    std::vector<RecordNumber> renamed(wide_.size());
+    std::vector<Wide> wide(wide_.size());
     for (std::size_t k = 0; k < byLabel.size(); ++k) {
       renamed[byLabel[k]] = kWide + k;
-      digits[k] = std::move(digits_[byLabel[k]]);
-      ranks_[digits[k]] = kWide + k;
+      wide[k] = std::move(wide_[byLabel[k]]);
+      ranks_[keyOf(wide[k].text, wide[k].isText)] = kWide + k;
     }
-    digits_ = std::move(digits);
+    wide_ = std::move(wide);
     return renamed;
   }
 
  private:
-  RecordNumber wideRank(RecordNumber label, std::string_view text) {
-    std::string digits = numberText(label, text);
+  struct Wide {
+    std::string text;
+    bool isText = false;
+  };
+  // Digits come before texts; digits by their number, texts by their characters.
+  static bool wideLess(const Wide& a, const Wide& b) {
+    if (a.isText != b.isText) return !a.isText;
+    return a.isText ? a.text < b.text : digitsLess(a.text, b.text);
+  }
+  static std::string keyOf(const std::string& text, bool isText) {
+    return (isText ? "t" : "d") + text;
+  }
+  RecordNumber wideRank(std::string text, bool isText) {
     const auto [at, added] =
-        ranks_.try_emplace(digits, kWide + static_cast<RecordNumber>(digits_.size()));
-    if (added) digits_.push_back(std::move(digits));
+        ranks_.try_emplace(keyOf(text, isText), kWide + static_cast<RecordNumber>(wide_.size()));
+    if (added) wide_.push_back({std::move(text), isText});
     return at->second;
   }
 
-  std::vector<std::string> digits_;  // by rank from kWide on
+  std::vector<Wide> wide_;  // by rank from kWide on
   std::unordered_map<std::string, RecordNumber> ranks_;
 };
 
@@ -224,18 +224,39 @@ struct Branches {
   bool noteLinesRead;
   LabelRanks ranks;
 
-  // The individuals, by index. Index kNoRecord stands for every number that has no
+  // The individuals, by index. Index kNoRecord stands for every identifier that has no
   // individual record: its label is kMissing, which no walk can lower.
   static constexpr std::uint32_t kNoRecord = 0;
-  NumberTable indexOf;                           // individual number -> index
+  IdentifierTable indexOf;                       // individual's identifier -> index
   std::vector<RecordNumber> label = {kMissing};  // as a rank
   std::vector<SexMark> mark = {SexMark::kNone};  // until a family first names it
+  // What the listing orders them by: each one's identifier, by the first character and the
+  // number of a plain one, or by its text.
+  std::vector<RecordNumber> number = {0};
+  std::vector<char> first = {0};
+  std::unordered_map<std::uint32_t, std::string> texts;
+  Identifier identifier(std::uint32_t individual, std::string& made) const {
+    if (first[individual] != 0) {
+      made = first[individual] + std::to_string(number[individual]);
+      return {true, number[individual], made};
+    }
+    const std::string& text = texts.at(individual);
+    return {text.find_first_of("0123456789") != std::string::npos, number[individual], text};
+  }
 
   // The families that have a member line, by index in the order of the file. A family's
   // label is the rank of its own number until its first walk, then the label that its last
   // walk gave its members.
   std::vector<RecordNumber> familyLabel;
   Lists members;  // each individual that its member lines name, once, in their order
+
+  // Where the families do not stand in number order, the first pass reads them all before it
+  // walks them in that order: each one's label, and its members with the role letter of the
+  // line that first names them ('H', 'W' or 'C'), by family in the order of the file.
+  bool familiesInOrder = true;
+  std::vector<RecordNumber> readLabel;
+  Lists readMembers;
+  std::vector<char> readRoles;  // beside the items of readMembers
 
   // Made after the first pass for the later ones (see there): the links, by index of their
   // own, and what a family is made of besides its label.
@@ -248,24 +269,73 @@ struct Branches {
   bool load() { return loadRecord(console, slot, noteLinesRead); }
 };
 
-// Reads the individual records from the top for their entries. Stops at the first family
-// record, or at the end of a file that has none. Nothing after ESC or a read error.
+// Looks at the first lines of the records after the first family record, where the slot
+// stands, and goes back there: tells whether an individual record stands among them, and
+// `order` takes the families. False after ESC or a read error.
+bool lookAtFamilies(Branches& run, bool& individualsAmong, OrderWatch& order) {
+  GedFileSlot& slot = run.slot;
+  const RecordPlace first = nextRecordPlace(slot);
+  order.take(identifierOf(readRecordHead(slot.currentLine())));
+  for (;;) {
+    const RecordLineRead read = readToRecordLine(run.console, slot);
+    if (read == RecordLineRead::kStopped) return false;
+    if (read == RecordLineRead::kEnd) break;
+    const RecordHead head = readRecordHead(slot.currentLine());
+    if (head.kind == RecordKind::kIndividual) {
+      individualsAmong = true;
+      break;
+    }
+    if (head.kind == RecordKind::kFamily) order.take(identifierOf(head));
+  }
+  if (checkReadError(run.console, slot)) return false;
+  return positionSlot(slot, first) && !checkReadError(run.console, slot);
+}
+
+// Reads the individual records from the top for their entries: up to the first family record
+// when no individual stands after it, else to the end of the file. Nothing after ESC or a read
+// error.
 std::optional<IndividualEntries> readIndividuals(Branches& run) {
+  GedFileSlot& slot = run.slot;
   IndividualEntries individuals;
-  rewindSlot(run.console, run.slot);
+  rewindSlot(run.console, slot);
+  bool stopped = false;
+  individuals.firstFamily =
+      findBeforeFirstIndividual(run.console, slot, RecordKind::kFamily, stopped);
+  if (stopped) return std::nullopt;
   for (;;) {
     if (checkAbort(run.console)) return std::nullopt;
     ++individuals.loads;
+    const RecordPlace place = nextRecordPlace(slot);
     if (run.load()) {
-      if (checkReadError(run.console, run.slot)) return std::nullopt;
+      if (checkReadError(run.console, slot)) return std::nullopt;
+      // A walk that met a family without stopping before it has read every individual.
+      individuals.complete = individuals.firstFamily.has_value();
       return individuals;
     }
-    individuals.take(run.slot.record());
-    if (headLineKind(run.slot.currentLine()) == RecordKind::kFamily) {
-      individuals.reachedFamilies = true;
-      return individuals;
+    if (slot.record().kind() == RecordKind::kFamily && !individuals.firstFamily) {
+      individuals.firstFamily = place;
     }
+    individuals.take(slot.record());
+    if (headLineKind(slot.currentLine()) == RecordKind::kFamily && !individuals.firstFamily) break;
   }
+  bool individualsAmong = false;
+  OrderWatch order;
+  individuals.firstFamily = nextRecordPlace(slot);
+  if (!lookAtFamilies(run, individualsAmong, order)) return std::nullopt;
+  if (!individualsAmong) {
+    individuals.reachedFamilies = true;
+    individuals.familiesInOrder = order.inOrder();
+    return individuals;
+  }
+  // The individuals among the families.
+  for (;;) {
+    if (checkAbort(run.console)) return std::nullopt;
+    if (run.load()) break;
+    individuals.take(slot.record());
+  }
+  if (checkReadError(run.console, slot)) return std::nullopt;
+  individuals.complete = true;
+  return individuals;
 }
 
 // Gives every individual its first label and its sex mark: an individual that names no
@@ -275,23 +345,35 @@ void takeIndividuals(Branches& run, const IndividualEntries& individuals) {
   run.mark.reserve(individuals.entries.size() + 1);
   for (std::size_t k = 0; k < individuals.entries.size(); ++k) {
     const IndividualEntries::Entry& entry = individuals.entries[k];
-    RecordNumber rank = run.ranks.rankOf(1, {});
+    RecordNumber rank = run.ranks.rankOfNumber(1, {});
     SexMark mark = SexMark::kNone;
     if (entry.namesFamily) {
-      const bool huge = entry.lowestFamily == kSaturated;
-      rank = run.ranks.rankOf(
-          entry.lowestFamily,
-          huge ? std::string_view(individuals.hugeLowestFamilies.at(k)) : std::string_view());
+      if (entry.lowestFamily == kSaturated) {
+        const LowestFamily& lowest = individuals.wideLowestFamilies.at(k);
+        rank = lowest.text ? run.ranks.rankOfText(lowest.wide)
+                           : run.ranks.rankOfNumber(kSaturated, lowest.wide);
+      } else {
+        rank = run.ranks.rankOfNumber(entry.lowestFamily, {});
+      }
       mark = entry.male ? SexMark::kMale : SexMark::kFemale;
     }
-    std::uint32_t at = run.indexOf.get(entry.number);
+    const std::string* text = entry.first == 0 ? &individuals.texts.at(k) : nullptr;
+    std::uint32_t at =
+        text == nullptr ? run.indexOf.getPlain(entry.first, entry.number) : run.indexOf.get(*text);
     if (at == NumberTable::kNone) {
       at = static_cast<std::uint32_t>(run.label.size());
       run.label.push_back(rank);
       run.mark.push_back(mark);
-      run.indexOf.set(entry.number, at);
+      run.number.push_back(entry.number);
+      run.first.push_back(entry.first);
+      if (text == nullptr) {
+        run.indexOf.setPlain(entry.first, entry.number, at);
+      } else {
+        run.indexOf.set(*text, at);
+        run.texts.emplace(at, *text);
+      }
     } else {
-      // A second record with the same number takes its place.
+      // A second record with the same identifier takes its place.
       run.label[at] = rank;
       run.mark[at] = mark;
     }
@@ -323,53 +405,126 @@ void tellRole(Branches& run, OutputFile& errors, const std::string& finding) {
   errors.print<"%s\n">(finding.c_str());
 }
 
-// Makes a family of the record just loaded from its member lines, when it has any (every
-// record after the individuals is read so), and takes off the sex marks of the individuals
-// that it is the first family to name, reporting a husband not marked male and a male wife.
-// Returns whether it made a family.
-bool readFamily(Branches& run, OutputFile& errors) {
+// How a label stands where a number does in a finding ("F12"): its number, or the text of a
+// label of digits or of a family without a digit.
+std::string shownLabel(const Branches& run, RecordNumber rank) {
+  return rank < LabelRanks::kWide ? std::to_string(rank - 1) : run.ranks.textOf(rank);
+}
+
+// The first family to name `member` names it with the role letter `role` ('H' for a HUSB line,
+// 'W' for a WIFE line): its sex mark goes, and a husband not marked male or a male wife is
+// reported ("I5 is a female in family F2 as Husband", with its own line end).
+void judgeRole(Branches& run, OutputFile& errors, std::uint32_t member, char role,
+               RecordNumber familyRank) {
+  const SexMark mark = run.mark[member];
+  if (mark == SexMark::kNone) return;
+  run.mark[member] = SexMark::kNone;
+  auto tell = [&](const char* sex, const char* as) {
+    std::string made;
+    tellRole(run, errors,
+             "I" + shownNumber(run.identifier(member, made)) + " is a " + sex + " in family F" +
+                 shownLabel(run, familyRank) + " as " + as + "\n");
+  };
+  if (role == 'H' && mark == SexMark::kFemale) tell("female", "Husband");
+  if (role == 'W' && mark == SexMark::kMale) tell("male", "Wife");
+}
+
+// The members of the family record just loaded, each once, in the order of their first member
+// lines, with the role letters of those lines: fn(member, role). False when it has none.
+template <typename Fn>
+bool forEachMember(Branches& run, const Lists& made, Fn fn) {
   const Record& record = run.slot.record();
   bool any = false;
   for (std::size_t k = 0; k < record.lineCount(); ++k) {
     const std::string_view line = record.line(k);
     if (!isFamilyMemberLine(line)) continue;
     any = true;
-    const RecordNumber number = linkNumber(line);
-    std::uint32_t member = run.indexOf.get(number);
+    std::uint32_t member = run.indexOf.get(readLinkPointer(line).id);
     if (member == NumberTable::kNone) member = Branches::kNoRecord;
     // An individual named twice is a member once: its second line changes nothing.
-    if (std::ranges::find(run.members.listBeingMade(), member) ==
-        run.members.listBeingMade().end()) {
-      run.members.add(member);
-    }
-    const SexMark mark = run.mark[member];
-    if (mark == SexMark::kNone) continue;
-    run.mark[member] = SexMark::kNone;
-    // "I5 is a female in family F2 as Husband", with its own line end.
-    auto finding = [&](const char* sex, const char* role) {
-      return "I" + numberText(number, textFrom(line, 9)) + " is a " + sex + " in family F" +
-             numberText(record.number(), textFrom(record.id(), 1)) + " as " + role + "\n";
-    };
-    if (charAt(line, 2) == 'H' && mark == SexMark::kFemale) {
-      tellRole(run, errors, finding("female", "Husband"));
-    }
-    if (charAt(line, 2) == 'W' && mark == SexMark::kMale)
-      tellRole(run, errors, finding("male", "Wife"));
+    if (std::ranges::find(made.listBeingMade(), member) != made.listBeingMade().end()) continue;
+    fn(member, charAt(line, 2));
   }
+  return any;
+}
+
+// Makes a family of the family record just loaded from its member lines, when it has any, and
+// takes off the sex marks of the individuals that it is the first family to name (judgeRole).
+// Returns whether it made a family.
+bool readFamily(Branches& run, OutputFile& errors) {
+  if (run.slot.record().kind() != RecordKind::kFamily) return false;
+  const RecordNumber rank = run.ranks.rankOf(identifierOf(run.slot.record()));
+  const bool any = forEachMember(run, run.members, [&](std::uint32_t member, char role) {
+    run.members.add(member);
+    judgeRole(run, errors, member, role, rank);
+  });
   if (!any) return false;
   run.members.endList();
-  run.familyLabel.push_back(run.ranks.rankOf(record.number(), textFrom(record.id(), 1)));
+  run.familyLabel.push_back(rank);
   return true;
 }
 
-// The first pass: reads the records after the individuals and walks each family as it is
-// read. False after ESC or a read error.
+// Keeps the family record just loaded, when it has members, for the walk in number order.
+void keepFamily(Branches& run) {
+  if (run.slot.record().kind() != RecordKind::kFamily) return;
+  const RecordNumber rank = run.ranks.rankOf(identifierOf(run.slot.record()));
+  const bool any = forEachMember(run, run.readMembers, [&](std::uint32_t member, char role) {
+    run.readMembers.add(member);
+    run.readRoles.push_back(role);
+  });
+  if (!any) return;
+  run.readMembers.endList();
+  run.readLabel.push_back(rank);
+}
+
+// The families kept by keepFamily, made and walked in the order of their numbers (those of one
+// number in the order of the file), as the first pass walks the families of a file in order.
+// False after ESC.
+bool walkKeptFamilies(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
+  std::vector<std::uint32_t> order(run.readLabel.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&run](std::uint32_t a, std::uint32_t b) {
+    return run.ranks.less(run.readLabel[a], run.readLabel[b]);
+  });
+  // Where each kept family's members begin among the role letters.
+  std::vector<std::size_t> rolesFrom(run.readLabel.size() + 1, 0);
+  for (std::size_t f = 0; f < run.readLabel.size(); ++f) {
+    rolesFrom[f + 1] = rolesFrom[f] + run.readMembers[f].size();
+  }
+  constexpr std::size_t kWalksPerAbortCheck = 256;
+  std::size_t walks = 0;
+  for (const std::uint32_t f : order) {
+    if (++walks % kWalksPerAbortCheck == 0 && checkAbort(run.console)) return false;
+    const std::span<const std::uint32_t> members = run.readMembers[f];
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      run.members.add(members[k]);
+      judgeRole(run, errors, members[k], run.readRoles[rolesFrom[f] + k], run.readLabel[f]);
+    }
+    run.members.endList();
+    run.familyLabel.push_back(run.readLabel[f]);
+    adjustments += firstWalk(run);
+  }
+  run.readMembers = Lists();
+  run.readRoles = std::vector<char>();
+  run.readLabel = std::vector<RecordNumber>();
+  return true;
+}
+
+// The first pass: reads the records from where the slot stands (the first family record) and
+// walks each family as it is read, or, where the families do not stand in number order, once
+// all are read, in that order. False after ESC or a read error.
 bool firstPass(Branches& run, OutputFile& errors, std::uint64_t& adjustments) {
   for (;;) {
     if (checkAbort(run.console)) return false;
-    if (run.load()) return !checkReadError(run.console, run.slot);
-    if (readFamily(run, errors)) adjustments += firstWalk(run);
+    if (run.load()) break;
+    if (!run.familiesInOrder) {
+      keepFamily(run);
+    } else if (readFamily(run, errors)) {
+      adjustments += firstWalk(run);
+    }
   }
+  if (checkReadError(run.console, run.slot)) return false;
+  return run.familiesInOrder || walkKeptFamilies(run, errors, adjustments);
 }
 
 // The later passes.
@@ -484,39 +639,78 @@ std::uint64_t listBranches(Branches& run, OutputFile& errors) {
   errors.write(heading);
   std::unordered_set<RecordNumber> seen;
   std::unordered_set<std::string> seenDigits;  // the labels that a RecordNumber cannot hold
+  std::unordered_set<std::string> seenTexts;   // the labels of families without a digit
   std::uint64_t listed = 0;
-  run.indexOf.forEachAscending([&](RecordNumber, std::uint32_t at) {
+  // In the order of the individuals' numbers (those too large for a RecordNumber by their
+  // digits), then of their identifiers: the identifiers without a digit come last.
+  std::vector<std::uint32_t> order(run.label.size() - 1);
+  std::iota(order.begin(), order.end(), 1);
+  auto before = [&run](std::uint32_t a, std::uint32_t b) {
+    // Most identifiers are plain, with numbers of their own.
+    if (run.first[a] != 0 && run.first[b] != 0 && run.number[a] != run.number[b]) {
+      return run.number[a] < run.number[b];
+    }
+    std::string madeA;
+    std::string madeB;
+    const Identifier x = run.identifier(a, madeA);
+    const Identifier y = run.identifier(b, madeB);
+    if (identifierLess(x, y)) return true;
+    return !identifierLess(y, x) && x.text < y.text;
+  };
+  if (!std::is_sorted(order.begin(), order.end(), before)) {
+    std::sort(order.begin(), order.end(), before);
+  }
+  for (const std::uint32_t at : order) {
     const RecordNumber rank = run.label[at];
-    if (rank == kMissing) return;
+    if (rank == kMissing) continue;
     const RecordNumber mark = markValue(run.mark[at]);
     std::string line;
     if (rank < LabelRanks::kWide) {
       const RecordNumber shown = rank - 1 + mark;
-      if (!seen.insert(shown).second) return;
+      if (!seen.insert(shown).second) continue;
       line = strFormat<"F%-5" PRIu64 "\n">(shown);
+    } else if (run.ranks.isText(rank)) {
+      // The identifier of a family without a digit, which no mark is added to.
+      const std::string& text = run.ranks.textOf(rank);
+      if (!seenTexts.insert(text).second) continue;
+      line = strFormat<"F%-5s\n">(text.c_str());
     } else {
       // A label of digits, which stands among the others as its number when that fits.
-      const std::string digits = withAdded(run.ranks.digitsOf(rank), mark);
+      const std::string digits = withAdded(run.ranks.textOf(rank), mark);
       const RecordNumber shown = readDigits(digits);
       if (shown != kSaturated ? !seen.insert(shown).second : !seenDigits.insert(digits).second) {
-        return;
+        continue;
       }
       line = "F" + digits + "\n";
     }
     run.console.say<"%s">(line.c_str());
     errors.write(line);
     ++listed;
-  });
+  }
   return listed;
 }
 
 }  // namespace
 
-void LowestFamily::takeSaturated(std::string_view line) {
-  const std::string_view found = numberDigits(textFrom(line, 9));
-  if (!any || (number == kSaturated && digitsLess(found, digits))) {
-    number = kSaturated;
-    digits.assign(found);
+void LowestFamily::take(const LinkPointer& family) {
+  if (!family.numbered) {
+    // After every number; among the identifiers without a digit, by their texts.
+    if (!any || (text && family.id < wide)) {
+      number = kSaturated;
+      wide.assign(family.id);
+      text = true;
+    }
+  } else if (family.number == kSaturated) {
+    const std::string_view digits = numberDigits(family.id);
+    if (!any || text || (number == kSaturated && digitsLess(digits, wide))) {
+      number = kSaturated;
+      wide.assign(digits);
+      text = false;
+    }
+  } else if (family.number < number) {
+    number = family.number;
+    wide.clear();
+    text = false;
   }
   any = true;
 }
@@ -528,16 +722,19 @@ void IndividualEntries::take(const Record& record) {
   for (std::size_t k = 0; k < record.lineCount(); ++k) {
     const std::string_view line = record.line(k);
     if (line == "1 SEX M") male = true;
-    if (line.starts_with("1 FAM")) families.take(line, linkNumber(line));
+    if (line.starts_with("1 FAM")) families.take(readLinkPointer(line));
   }
-  add(record.number(), male, families);
+  add(identifierOf(record), male, families);
 }
 
-void IndividualEntries::add(RecordNumber number, bool male, const LowestFamily& families) {
-  if (families.any && families.number == kSaturated) {
-    hugeLowestFamilies[entries.size()] = families.digits;
-  }
-  entries.push_back({number, male, families.any, families.number});
+void IndividualEntries::add(const Identifier& id, bool male, const LowestFamily& families) {
+  const std::size_t at = entries.size();
+  if (families.any && families.number == kSaturated) wideLowestFamilies[at] = families;
+  RecordNumber plainNumber = 0;
+  const bool plain = IdentifierTable::plainForm(id.text, plainNumber);
+  if (!plain) texts[at] = std::string(id.text);
+  entries.push_back({id.numbered ? id.number : 0, id.numbered, plain ? id.text[0] : '\0', male,
+                     families.any, families.number});
 }
 
 int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
@@ -547,9 +744,9 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
   console.sayColoured("\r\n");
 
   Branches run(console, slot, noteLinesRead);
-  if (!individuals || !individuals->reachedFamilies) {
+  if (!individuals || !(individuals->reachedFamilies || individuals->complete)) {
     individuals = readIndividuals(run);
-  } else {
+  } else if (individuals->reachedFamilies) {
     // The slot stands where the walk over the individual records would stop. ESC is looked
     // for as often as that walk would, so that it ends the command as it would there.
     bool stopped = false;
@@ -565,6 +762,14 @@ int findBranches(Console& console, GedFileSlot& slot, bool noteLinesRead,
     return 1;
   }
   takeIndividuals(run, *individuals);
+  run.familiesInOrder = individuals->reachedFamilies && individuals->familiesInOrder;
+  // A walk that went on to the end of the file: the first pass starts at the first family.
+  if (individuals->complete && individuals->firstFamily &&
+      !positionSlot(slot, *individuals->firstFamily)) {
+    checkReadError(console, slot);
+    errors.close(console);
+    return 1;
+  }
   individuals.reset();
 
   PendingFamilies pending;

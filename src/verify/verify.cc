@@ -19,6 +19,7 @@
 #include "engine/loader.h"
 #include "engine/slot.h"
 #include "verify/branches.h"
+#include "verify/identifier.h"
 #include "verify/number_table.h"
 
 namespace tolven {
@@ -60,8 +61,12 @@ struct Checks {
   GedFileSlot& slot;
   bool noteLinesRead;
   OutputFile& errors;
-  NumberTable marriageYears;
+  IdentifierTable marriageYears;  ///< by the family's identifier
   std::uint64_t countedFindings = 0;
+  /// What the walk over the marriage years found out about the order of the records.
+  bool individualsAmongFamilies = false;
+  bool familiesInOrder = true;
+  std::optional<RecordPlace> firstFamily = std::nullopt;
 
   bool load() { return loadRecord(console, slot, noteLinesRead); }
 
@@ -220,43 +225,63 @@ void checkIndividual(Checks& run, IndividualEntries& individuals) {
                std::string(textFrom(line, 7)) + "\n");
     }
     if (!beginsWith(line, "1 FAM")) continue;
-    const RecordNumber family = linkNumber(line);
-    families.take(line, family);
-    const std::uint32_t year = run.marriageYears.get(family);
+    const LinkPointer family = readLinkPointer(line);
+    families.take(family);
+    const std::uint32_t year = run.marriageYears.get(family.id);
     const std::string finding = familyLineFinding(
         line, birth, death, year == NumberTable::kNone ? 0 : static_cast<int>(year));
     if (!finding.empty()) run.tellCounted(prefix() + finding);
   }
   if (!families.any) run.tellCounted(prefix() + "Has no families");
-  individuals.add(record.number(), male, families);
+  individuals.add(identifierOf(record), male, families);
 }
 
-// Reads on to the first family record and keeps the marriage year of every family.
+// Reads on to the first family record and keeps the marriage year of every family from there
+// on, wherever it stands; notes on the way whether the families stand in number order and
+// whether individuals stand among them.
 Outcome loadMarriageYears(Checks& run) {
   GedFileSlot& slot = run.slot;
   run.console.say<"\nLoading Marriage dates from %s\n">(slot.displayName.c_str());
   run.marriageYears.clear();
+  bool stopped = false;
+  run.firstFamily = findBeforeFirstIndividual(run.console, slot, RecordKind::kFamily, stopped);
+  if (stopped) return Outcome::kStopped;
+  if (run.firstFamily) {
+    // Families before the individuals: everything from the first of them on is read.
+    run.individualsAmongFamilies = true;
+    if (!positionSlot(slot, *run.firstFamily)) {
+      checkReadError(run.console, slot);
+      return Outcome::kStopped;
+    }
+  }
   // The lines up to the families are passed over as they stand but the first lines of the
   // records. ESC is looked for once for each line, as reading them one by one would.
-  for (;;) {
+  while (!run.firstFamily) {
     const RecordLineRead read = readToRecordLine(run.console, slot);
     if (read == RecordLineRead::kStopped || checkAbort(run.console)) return Outcome::kStopped;
     // A read error ends the checks as ESC does.
     if (checkReadError(run.console, slot)) return Outcome::kStopped;
     if (read == RecordLineRead::kEnd) return Outcome::kNoFamilies;
-    if (headLineKind(slot.currentLine()) == RecordKind::kFamily) break;
+    if (headLineKind(slot.currentLine()) == RecordKind::kFamily) {
+      run.firstFamily = nextRecordPlace(slot);
+      break;
+    }
     if (atEndOfFile(slot)) return Outcome::kNoFamilies;
   }
-  // Everything up to the next individual (normally the end mark) is read; only the family
-  // records keep a year, so that the sources, notes and media that many programs write after
-  // the families do not take the place of a family with the same number.
-  while (headLineKind(slot.currentLine()) != RecordKind::kIndividual) {
+  // Everything up to the end is read; only the family records keep a year (the sources,
+  // notes and media that many programs write after the families do not).
+  OrderWatch order;
+  while (!slot.currentIsEndMark()) {
     if (checkAbort(run.console)) return Outcome::kStopped;
     if (run.load()) break;
-    if (slot.record().kind() != RecordKind::kFamily) continue;
-    const int year = extractFields(slot.record(), true).marriageYear;
-    run.marriageYears.set(slot.record().number(), year == 1 ? 0 : static_cast<std::uint32_t>(year));
+    const Record& record = slot.record();
+    if (record.kind() == RecordKind::kIndividual) run.individualsAmongFamilies = true;
+    if (record.kind() != RecordKind::kFamily) continue;
+    order.take(identifierOf(record));
+    const int year = extractFields(record, true).marriageYear;
+    run.marriageYears.set(record.id(), year == 1 ? 0 : static_cast<std::uint32_t>(year));
   }
+  run.familiesInOrder = order.inOrder();
   return checkReadError(run.console, slot) ? Outcome::kStopped : Outcome::kDone;
 }
 
@@ -267,8 +292,9 @@ struct Checked {
   IndividualEntries individuals;
 };
 
-// Checks each individual record, from the first one to the first family record. Other records
-// among the individuals (sources, say) are passed over.
+// Checks each individual record, from the first one to the first family record when no
+// individual stands after it, else to the end of the file. Other records among the
+// individuals (sources, say) are passed over.
 Checked checkIndividuals(Checks& run) {
   GedFileSlot& slot = run.slot;
   run.console.say("\nChecking Birth, Death & Marriage dates against each other\n");
@@ -282,12 +308,19 @@ Checked checkIndividuals(Checks& run) {
     }
     ++individuals.loads;
     if (run.load()) {
-      if (checkReadError(run.console, slot)) checked.outcome = Outcome::kStopped;
+      if (checkReadError(run.console, slot)) {
+        checked.outcome = Outcome::kStopped;
+      } else {
+        // Every individual has been read; the families begin where the marriage years did.
+        individuals.complete = true;
+        individuals.firstFamily = run.firstFamily;
+      }
       return checked;
     }
     if (slot.record().kind() == RecordKind::kIndividual) checkIndividual(run, individuals);
-    if (headLineKind(slot.currentLine()) == RecordKind::kFamily) {
+    if (!run.individualsAmongFamilies && headLineKind(slot.currentLine()) == RecordKind::kFamily) {
       individuals.reachedFamilies = true;
+      individuals.familiesInOrder = run.familiesInOrder;
       return checked;
     }
   }
@@ -335,7 +368,7 @@ int verifyCommand(Console& console, GedFileSlot& slot, bool noteLinesRead,
   }
   // The file stays open for the branches: it is one output, unfinished until they are listed.
   if (!errors.flushChecked(console)) return 0;
-  run.marriageYears = NumberTable();  // its memory is given back before the branch finding
+  run.marriageYears = IdentifierTable();  // its memory is given back before the branch finding
   return findBranches(console, slot, noteLinesRead, run.countedFindings, std::move(individuals),
                       errors);
 }

@@ -56,13 +56,18 @@ struct Random {
 
 // A file of up to seven individuals whose reference numbers are drawn from a few texts (some
 // missing), with record numbers that may go down, a line that differs now and then, and
-// sometimes no family, a blank line or a skipped note in front of a REFN line.
+// sometimes no family, a blank line or a skipped note in front of a REFN line. Families (and
+// sources with a reference number of their own) may stand among the individuals, or before
+// the first of them, as some programs write them.
 std::string randomFile(Random& r, bool older) {
   static const char* const kRefns[] = {"101", "102", "103", "104", ""};
   std::string text = "0 HEAD\n";
+  if (r.below(12) == 0) text += "0 @F9@ FAM\n1 WIFE @I2@\n";
   const int people = 1 + r.below(7);
   int number = 1;
   for (int k = 0; k < people; ++k) {
+    if (k > 0 && r.below(5) == 0) text += "0 @F" + std::to_string(2 + k) + "@ FAM\n1 CHIL @I1@\n";
+    if (k > 0 && r.below(9) == 0) text += "0 @S1@ SOUR\n1 REFN 102\n";
     number = r.below(4) == 0 ? 1 + r.below(9) : number + 1 + r.below(3);
     text += "0 @I" + std::to_string(number) + "@ INDI\n1 NAME P" + std::to_string(k % 3) + "\n";
     if (r.below(5) == 0) text += "1 SEX " + std::string(older ? "F" : "M") + "\n";

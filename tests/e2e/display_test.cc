@@ -203,6 +203,57 @@ TEST_F(DisplayTest, FilesOutOfOrderAndLongIdentifiers) {
                 lifeLine("__ ___ ____", "__ ___ ____"));
 }
 
+// Identifiers as other programs write them (@P12@, @12I@, @181U@, @FATHER@), an individual
+// among the families and a family before the first individual. An item is the kind letter
+// and the identifier as the file writes it, or a number: the first record of that kind whose
+// identifier's first digits it is (both Anna and Bo have 12; Anna stands first).
+TEST_F(DisplayTest, IdentifiersOfAnyFormAndRecordsInAnyOrder) {
+  const std::string file = gedFile({
+      record({"0 @F3@ FAM", "1 CHIL @I7@"}),
+      record({"0 @P12@ INDI", "1 NAME Anna /Ek/", "1 BIRT", "2 DATE 1901", "1 FAMC @181U@",
+              "1 FAMS @FAMILY@"}),
+      record({"0 @12I@ INDI", "1 NAME Bo /Ek/", "1 FAMS @181U@"}),
+      record({"0 @181U@ FAM", "1 HUSB @12I@", "1 MARR", "2 DATE 1900", "1 CHIL @P12@"}),
+      record({"0 @FATHER@ INDI", "1 NAME Carl /Ek/", "1 FAMS @FAMILY@"}),
+      record({"0 @FAMILY@ FAM", "1 HUSB @FATHER@", "1 WIFE @P12@"}),
+      record({"0 @I7@ INDI", "1 NAME Dora /Ek/", "1 FAMC @F3@"}),
+  });
+  const std::string head = shown("FAMILY.GED");
+  const std::string bosFamily = shown(padded("181U", 9) + padded("1900", 26)) +
+                                couple("H 12I    Bo /Ek/", kNoWife) + children("P12    Anna /Ek/");
+  const std::string carlsFamily =
+      shown("FAMILY   ") + couple("H FATHER Carl /Ek/", "W P12    Anna /Ek/");
+  const std::string dorasFamily =
+      shown(padded("F3", 9)) + couple(kNoHusband, kNoWife) + children("I7     Dora /Ek/");
+  const std::string noDates = lifeLine("__ ___ ____", "__ ___ ____");
+  const std::string anna = head + bosFamily + carlsFamily + lifeLine("1901", "__ ___ ____");
+  const std::string annaProgress = kFinding + locating("181U") + locating("FAMILY") + kFilling;
+  struct Case {
+    const char* input;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"IP12", annaProgress + anna},
+      {"I12", annaProgress + anna},
+      {"I12I*", head + bosFamily + noDates},
+      {"IFATHER*", head + carlsFamily + noDates},
+      {"I7*", head + dorasFamily + noDates},
+      {"F181U", locating("F181U") + kFilling + head + bosFamily},
+      {"F181", locating("F181") + kFilling + head + bosFamily},
+      {"FFAMILY*", head + carlsFamily},
+      {"F3*", head + dorasFamily},
+      // Neither an identifier nor a number.
+      {"IX", "Item must be a number.  e.g. I123, F46\n"},
+      {"FX", "Item must be a number.  e.g. I123, F46\n"},
+      {"I99", kFinding + "I99 - not found\n"},
+      {"F99", locating("F99") + "@F99@ - not found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(screen(c.input, file, ""), c.screen);
+  }
+}
+
 // No limit to the members shown: a family of 60 children, a person of 40 marriages.
 TEST_F(DisplayTest, EveryMemberOfBigFamilies) {
   std::string records = record({"0 @I1@ INDI", "1 NAME Adam /Many/"});

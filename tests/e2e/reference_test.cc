@@ -86,6 +86,51 @@ TEST(ReferenceCompareTest, FindingsAndTheirCounts) {
   EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), kReportHead + findings);
 }
 
+// Individuals among the families (as Ancestris writes them), or after them, in either file:
+// every individual is compared, wherever it stands, and only individuals are.
+TEST(ReferenceCompareTest, IndividualsAmongTheFamilies) {
+  const std::string anders = person("I5", "Anders /Berg/", "101", "1 FAMS @F7@");
+  const std::string carl = person("I6", "Carl /Berg/", "102", "1 FAMC @F7@");
+  // One line more than Erik of file 1: the fifth lines differ.
+  const std::string erik = record({"0 @I8@ INDI", "1 NAME Erik /Berg/", "1 SEX M", "1 REFN 103",
+                                   "1 OCCU Smith", "1 FAMC @F7@"});
+  const std::string dora = person("I9", "Dora /Holm/", "999", "1 FAMS @F8@");
+  const std::string family = record({"0 @F7@ FAM", "1 HUSB @I5@"});
+  // A source with a reference number of its own is no individual.
+  const std::string source = record({"0 @S1@ SOUR", "1 TITL Church book", "1 REFN 104"});
+  const std::string misCompare = "103 - I3    Line   5   NEW.GED   !=   I8    OLD.GED\n";
+  const std::string notFound = "I9    - " + padded("Dora /Holm/", 35) + " - Not found in NEW.GED\n";
+  const std::string counts =
+      "\nDifferences are listed in file TLV.MM\n"
+      "       1 mis-compares\n"
+      "       1 not found in NEW.GED\n";
+  struct Case {
+    const char* name;
+    std::string newGed;
+  };
+  const Case cases[] = {
+      {"file 1 in order", kNewGed},
+      {"file 1 with its family first and a source among its individuals",
+       gedFile({record({"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I2@", "1 CHIL @I3@"}),
+                person("I1", "Anders /Berg/", "101", "1 FAMS @F1@"), source,
+                person("I2", "Carl /Berg/", "102", "1 FAMC @F1@"),
+                person("I3", "Erik /Berg/", "103", "1 FAMC @F1@")})},
+      {"file 1 with an individual after its family",
+       gedFile({person("I1", "Anders /Berg/", "101", "1 FAMS @F1@"),
+                person("I2", "Carl /Berg/", "102", "1 FAMC @F1@"),
+                record({"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I2@", "1 CHIL @I3@"}),
+                person("I3", "Erik /Berg/", "103", "1 FAMC @F1@")})},
+  };
+  const std::string oldGed = gedFile({anders, family, carl, source, erik, dora});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const RunResult result = runOnPair(dir, c.newGed, oldGed, "N\n");
+    EXPECT_EQ(firstCommandScreen(result.output), kStart + misCompare + notFound + counts);
+    EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), kReportHead + misCompare + notFound);
+  }
+}
+
 TEST(ReferenceCompareTest, FileWithoutFamiliesEndsWithoutCounts) {
   const std::string anders = person("I1", "Anders /Berg/", "101", "1 FAMS @F7@");
   struct Case {

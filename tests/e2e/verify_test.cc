@@ -2,10 +2,12 @@
 // branch listing, checked byte for byte on the screen and in "tlv.err".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -599,6 +601,162 @@ TEST(VerifyBranchesTest, LargeNumbersGiveTheSameFindings) {
               kDateQuestion + checksStart() + findings + branchScreen(roles, {0}, labels));
     EXPECT_EQ(v.errors, errorFile(findings, roles, labels));
   }
+}
+
+// Records in any order and identifiers of any form.
+
+// A tree whose husbands and wives are judged in the family of lowest number that names them:
+// Carl (male) is a child of F1 and the wife in F2, Dan (male) the wife in F4, Erik (no sex
+// line) the husband in F2 and a child of F4. F5 is a branch of its own; Lars has no family.
+const std::vector<std::string> kTreeInOrder = {
+    person("I1", "Anders /Berg/",
+           Lines{"1 SEX M"} + event("BIRT", "1850") + Lines{"1 FAMS @F1@", "1 FAMS @F3@"}),
+    person("I2", "Brita /Berg/", Lines{"1 SEX F"} + event("BIRT", "1855") + Lines{"1 FAMS @F1@"}),
+    person("I3", "Carl /Berg/",
+           Lines{"1 SEX M"} + event("BIRT", "1870") + Lines{"1 FAMC @F1@", "1 FAMS @F2@"}),
+    person("I4", "Dan /Holm/", {"1 SEX M", "1 FAMS @F4@"}),
+    person("I5", "Erik /Holm/", Lines{"1 FAMS @F2@", "1 FAMC @F4@"} + event("DEAT", "1890")),
+    person("I6", "Frida /Holm/", Lines{"1 SEX F"} + event("BIRT", "1894") + Lines{"1 FAMC @F2@"}),
+    person("I7", "Gun /Ek/", {"1 SEX F", "1 FAMS @F3@"}),
+    person("I8", "Hans /Ek/", {"1 SEX M", "1 FAMS @F4@"}),
+    person("I9", "Ivar /Lund/", {"1 SEX M", "1 FAMS @F5@"}),
+    person("I10", "Jenny /Lund/", {"1 SEX F", "1 FAMS @F5@"}),
+    person("I11", "Lars /Ek/", {"1 SEX M"}),
+    record({"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "1 MARR", "2 DATE 1875", "1 CHIL @I3@"}),
+    record({"0 @F2@ FAM", "1 HUSB @I5@", "1 WIFE @I3@", "1 MARR", "2 DATE 1895", "1 CHIL @I6@"}),
+    record({"0 @F3@ FAM", "1 HUSB @I1@", "1 WIFE @I7@"}),
+    record({"0 @F4@ FAM", "1 HUSB @I8@", "1 WIFE @I4@", "1 CHIL @I5@"}),
+    record({"0 @F5@ FAM", "1 HUSB @I9@", "1 WIFE @I10@"}),
+    record({"0 @S1@ SOUR", "1 TITL Church book"}),
+};
+
+// The file of the records in the order of `order` (indices into kTreeInOrder).
+std::string treeFile(const std::vector<std::size_t>& order) {
+  std::string text = "0 HEAD\n1 CHAR ASCII\n";
+  for (std::size_t k : order) text += kTreeInOrder[k];
+  return text + "0 TRLR\n";
+}
+
+// The lines of `text` that `keep` accepts, sorted.
+template <typename Keep>
+Lines sortedLines(const std::string& text, Keep keep) {
+  Lines lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    const std::string line = text.substr(from, end == std::string::npos ? end : end - from);
+    if (keep(line)) lines.push_back(line);
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+bool isRoleFinding(const std::string& line) {
+  return line.find("male in family F") != std::string::npos;
+}
+
+// The labels that the screen lists, in their order.
+Lines listedLabels(const std::string& screen) {
+  const std::size_t at = screen.find(kBranchesHeading);
+  if (at == std::string::npos) return {"(no listing)"};
+  const std::size_t from = at + kBranchesHeading.size();
+  Lines labels;
+  for (std::size_t k = from; k < screen.size() && screen[k] != '\n';) {
+    const std::size_t end = screen.find('\n', k);
+    labels.push_back(screen.substr(k, end - k));
+    k = end + 1;
+  }
+  return labels;
+}
+
+// The same tree in other orders, and with identifiers of other forms: the branch finding's
+// screen and its part of "tlv.err" (sex-role findings, passes, labels) as in the file in order,
+// and (where the identifiers keep their width) the same date findings, as a set.
+TEST(VerifyAnyOrderTest, SameFindingsAndLabelsAsTheFileInOrder) {
+  const std::vector<std::size_t> inOrder = {0, 1,  2,  3,  4,  5,  6,  7, 8,
+                                            9, 10, 11, 12, 13, 14, 15, 16};
+  const Lines roles = {"I4 is a male in family F4 as Wife",
+                       "I5 is a female in family F2 as Husband"};
+  const Lines labels = {"F1    ", "F5    "};
+  // In the order of their families.
+  const std::string rolesTold =
+      role("I5 is a female in family F2 as Husband") + role("I4 is a male in family F4 as Wife");
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> order;
+    // Renames the identifiers of the file: "I" and "F" as the issue's programs write them.
+    std::regex individual{"@I([0-9]+)@"};
+    const char* individualAs = "@I$1@";
+    std::regex family{"@F([0-9]+)@"};
+    const char* familyAs = "@F$1@";
+    bool sameDateFindings = true;
+  };
+  const std::regex anyIndividual("@I([0-9]+)@");
+  const std::regex anyFamily("@F([0-9]+)@");
+  const Case cases[] = {
+      {"in order", inOrder},
+      {"families in descending order", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 14, 13, 12, 11, 16}},
+      {"individuals among the families",
+       {0, 11, 1, 12, 2, 13, 3, 14, 4, 15, 5, 6, 7, 8, 9, 10, 16}},
+      {"everything shuffled", {16, 14, 9, 2, 15, 12, 0, 10, 13, 5, 11, 3, 7, 1, 8, 4, 6}},
+      {"individuals as P<n>, families as <n>U, shuffled",
+       {4, 13, 8, 11, 0, 16, 6, 15, 1, 14, 3, 12, 10, 2, 9, 5, 7},
+       anyIndividual,
+       "@P$1@",
+       anyFamily,
+       "@$1U@"},
+      {"individuals as bare numbers, families as F00<n>, in order", inOrder, anyIndividual, "@$1@",
+       anyFamily, "@F00$1@", false},
+  };
+  for (const std::string& answer : {std::string("y\n"), std::string("n\n")}) {
+    const Verified reference = verify(treeFile(inOrder), answer);
+    EXPECT_EQ(sortedLines(reference.screen, isRoleFinding), roles);
+    EXPECT_EQ(listedLabels(reference.screen), labels);
+    const std::string branches = textAfter(reference.screen, kBranchesStart);
+    EXPECT_TRUE(branches.starts_with(rolesTold)) << branches;
+    const Lines referenceDates =
+        sortedLines(dateFindings(reference.screen), [](auto&) { return true; });
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", answer " + answer);
+      std::string ged = treeFile(c.order);
+      ged = std::regex_replace(ged, c.individual, c.individualAs);
+      ged = std::regex_replace(ged, c.family, c.familyAs);
+      const Verified v = verify(ged, answer);
+      EXPECT_EQ(textAfter(v.screen, kBranchesStart), branches);
+      EXPECT_TRUE(v.errors.ends_with(rolesTold + kBranchesHeading + labelLines({"F1", "F5"})))
+          << v.errors;
+      if (answer == "y\n" && c.sameDateFindings) {
+        // "P3   " stands where "I3   " stood.
+        const std::string dates =
+            std::regex_replace(dateFindings(v.screen), std::regex("(^|\n)P"), "$1I");
+        EXPECT_EQ(sortedLines(dates, [](auto&) { return true; }), referenceDates);
+      }
+    }
+  }
+}
+
+// Identifiers without digits are known by their text: the marriage year of @FAMILY@, the roles
+// in it, and its label.
+TEST(VerifyAnyOrderTest, IdentifiersWithoutDigits) {
+  const std::string ged = gedFile({
+      person("FATHER", "John /Smith/", {"1 SEX M", "1 FAMS @FAMILY@"}),
+      person("MOTHER", "Mary /Smith/", {"1 SEX M", "1 FAMS @FAMILY@"}),
+      person("CHILD", "Ann /Smith/", event("BIRT", "1940") + Lines{"1 FAMC @FAMILY@"}),
+      record({"0 @FAMILY@ FAM", "1 HUSB @FATHER@", "1 WIFE @MOTHER@", "1 MARR", "2 DATE 1950",
+              "1 CHIL @CHILD@"}),
+      person("OTHER", "Otto /Ek/", {"1 SEX M", "1 FAMS @UNION@"}),
+      record({"0 @UNION@ FAM", "1 HUSB @OTHER@"}),
+  });
+  const std::string findings =
+      finding("CHILD", "Ann /Smith/", "Born 1940 before parent's Marriage 1950");
+  const std::string roles = role("IMOTHER is a male in family FFAMILY as Wife");
+  const Lines labelsShown = {"FFAMILY", "FUNION"};
+  const Verified v = verify(ged);
+  EXPECT_EQ(v.screen,
+            kDateQuestion + checksStart() + findings + branchScreen(roles, {0}, labelsShown));
+  EXPECT_EQ(v.errors, errorFile(findings, roles, labelsShown));
 }
 
 std::string fileText(const std::string& path) {

@@ -1,8 +1,8 @@
 // The branch finding on generated family trees, against a plain model of its passes: every
-// pass walks every family in file order, and the sex-role findings, the pass lines and the
-// labels must come out the same on the screen and in "tlv.err", with the individuals' first
-// entries read by the branch finding itself (date checks passed over) and taken over from the
-// date checks.
+// pass walks every family in the order of their numbers (those of one number in file order),
+// and the sex-role findings, the pass lines and the labels must come out the same on the
+// screen and in "tlv.err", with the individuals' first entries read by the branch finding
+// itself (date checks passed over) and taken over from the date checks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -92,17 +92,16 @@ bool valueLess(const std::string& a, const std::string& b) {
   return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
-struct ByValue {
-  bool operator()(const std::string& a, const std::string& b) const { return valueLess(a, b); }
+// Individuals are known by their identifiers as written (a link names its record by them),
+// and listed in the order of their numbers' values, then of their texts.
+struct ByValueThenText {
+  bool operator()(const std::string& a, const std::string& b) const {
+    const std::string x = digitsOf(a);
+    const std::string y = digitsOf(b);
+    if (x != y) return valueLess(x, y);
+    return a < b;
+  }
 };
-
-// The program keeps an individual by its number, which stops at the largest 64-bit number:
-// every larger one counts as that.
-std::string keyOf(const std::string& number) {
-  const std::string largest = "18446744073709551615";
-  const std::string digits = digitsOf(number);
-  return valueLess(digits, largest) ? digits : largest;
-}
 
 std::string withAdded(const std::string& digits, int n) {
   std::string sum;
@@ -124,15 +123,23 @@ struct Branches {
 };
 
 // A label is its digits; an individual without a record has the empty label, below every
-// other one, and a branch with it is not listed.
+// other one, and a branch with it is not listed. The individuals are taken in the order of
+// their records, those among the families last.
 Branches modelOf(const Tree& tree) {
   struct Individual {
     std::string label;
     int mark = 0;  // 20000 for a woman, 30000 for a man, until a family first names them
   };
-  std::map<std::string, Individual, ByValue> individuals;  // by key
+  std::map<std::string, Individual, ByValueThenText> individuals;  // by written number
+  std::vector<const Person*> inFileOrder;
   for (const Person& person : tree.people) {
-    if (person.amongFamilies) continue;
+    if (!person.amongFamilies) inFileOrder.push_back(&person);
+  }
+  for (const Person& person : tree.people) {
+    if (person.amongFamilies) inFileOrder.push_back(&person);
+  }
+  for (const Person* record : inFileOrder) {
+    const Person& person = *record;
     Individual individual{"1", 0};
     if (!person.familyLinks.empty()) {
       individual.label = digitsOf(person.familyLinks[0]);
@@ -141,20 +148,24 @@ Branches modelOf(const Tree& tree) {
       }
       individual.mark = person.male ? 30000 : 20000;
     }
-    individuals[keyOf(person.number)] = individual;  // a second record takes the place
+    individuals[person.number] = individual;  // a second record takes the place
   }
   std::string missing;  // the label of every individual without a record
   auto lower = [](const std::string& a, const std::string& b) {
     return a.empty() ? !b.empty() : !b.empty() && valueLess(a, b);
   };
   Branches expected;
+  std::vector<Family> families = tree.families;
+  std::stable_sort(families.begin(), families.end(), [](const Family& a, const Family& b) {
+    return valueLess(digitsOf(a.number), digitsOf(b.number));
+  });
   for (int pass = 1;; ++pass) {
     std::uint64_t adjustments = 0;
-    for (const Family& family : tree.families) {
+    for (const Family& family : families) {
       std::string lowest = digitsOf(family.number);
       std::vector<std::string*> labels;
       for (const Member& member : family.members) {
-        const auto it = individuals.find(keyOf(member.number));
+        const auto it = individuals.find(member.number);
         labels.push_back(it == individuals.end() ? &missing : &it->second.label);
         if (lower(*labels.back(), lowest)) lowest = *labels.back();
         if (pass > 1 || it == individuals.end() || it->second.mark == 0) continue;
@@ -222,11 +233,14 @@ Branches verifyOn(const Tree& tree, const std::string& dateAnswer) {
 }
 
 // How a tree is made. In a deep tree the husband of most families is a child of the next
-// family in the file, and the families are numbered downwards, so that the lowest numbers
-// are carried up one family per pass. An odd tree has numbers with leading zeros and numbers
+// family in the file, and the families are numbered downwards; the husband of the highest
+// one names a family 0 that the file lacks, so that its label 0 is carried down one family per
+// pass. An odd tree has numbers with leading zeros and numbers
 // beyond 64 bits, individuals whose records stand among the families, records with the same
 // number, and more members without records and families without members. In a tree of wide
 // families every family number is near 2^64 or beyond, so that such labels meet in every pass.
+// A tree in order has its families in ascending order of their numbers (and, unless it is odd,
+// no individual among them); the others have theirs in no order or in descending order.
 struct Shape {
   std::uint32_t seed;
   int people;
@@ -234,6 +248,7 @@ struct Shape {
   bool deep;
   bool odd;
   bool wideFamilies = false;
+  bool inOrder = false;
 };
 
 // Family numbers are from 1 to `families`, individual numbers from 1 to `people`; an odd tree
@@ -266,9 +281,9 @@ Tree randomTree(const Shape& shape) {
   Tree tree;
   std::vector<int> numbers(static_cast<std::size_t>(shape.families));
   for (int f = 0; f < shape.families; ++f) numbers[static_cast<std::size_t>(f)] = f + 1;
-  if (shape.deep) {
+  if (shape.deep && !shape.inOrder) {
     std::reverse(numbers.begin(), numbers.end());
-  } else {
+  } else if (!shape.inOrder) {
     std::shuffle(numbers.begin(), numbers.end(), random);
   }
   for (int p = 1; p <= shape.people; ++p) {
@@ -315,6 +330,10 @@ Tree randomTree(const Shape& shape) {
       }
     }
   }
+  if (shape.deep && !tree.families.empty() && !tree.families[0].members.empty()) {
+    const auto it = indexOf.find(tree.families[0].members[0].number);
+    if (it != indexOf.end()) tree.people[it->second].familyLinks.push_back("0");
+  }
   // Among wide families every individual has a link, so that no label 1 takes over.
   for (Person& person : tree.people) {
     if (shape.wideFamilies && person.familyLinks.empty()) {
@@ -339,6 +358,10 @@ TEST(BranchPassesTest, MatchThePlainPassesOnGeneratedTrees) {
       {11, 2000, 1200, false, false, true},
       {12, 2000, 700, true, true, true},
       {13, 8000, 1500, true, true},
+      {14, 200, 60, false, false, false, true},
+      {15, 3000, 1200, false, false, true, true},
+      {16, 2000, 300, true, false, false, true},
+      {17, 3000, 1200, false, true, false, true},
   };
   for (std::uint32_t seed = 100; seed < 360; ++seed) {
     shapes.push_back({seed, 5 + static_cast<int>(seed % 11) * 20,
