@@ -92,6 +92,7 @@ std::uint64_t hashBytes(const char* p, std::size_t n, std::uint64_t seed) {
 std::uint32_t RecordKeys::textNumber(const std::string& text) {
   if (text.empty()) return 0;
   const auto [at, added] = texts_.try_emplace(text, static_cast<std::uint32_t>(texts_.size() + 1));
+  if (added) names_.push_back(&at->first);
   return at->second;
 }
 
@@ -127,6 +128,7 @@ std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
   entry.number = key.number;
   entry.text = key.text;
   entry.kind = key.kind;
+  if (key.unnumbered) entry.marks = kUnnumbered;
   ++size_;
   slots_[at] = (h & 0xFFFFFFFF00000000u) | size_;
   return {&entry, true};

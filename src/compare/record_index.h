@@ -72,6 +72,7 @@ struct RecordKey {
   RecordNumber number = 0;
   std::uint32_t text = 0;  ///< 0 for none
   RecordKind kind = RecordKind::kIndividual;
+  bool unnumbered = false;  ///< the identifier has no digit (the text tells the keys apart)
   bool operator==(const RecordKey&) const = default;
 };
 
@@ -80,21 +81,36 @@ class RecordKeys {
  public:
   RecordKey of(const Record& record) {
     scratch_.set(record);
-    return {scratch_.number, textNumber(scratch_.text), scratch_.kind};
+    return made();
   }
   /// The key of the record that `line` begins; false for a line that begins none.
   bool ofHeadLine(std::string_view line, RecordKey& key) {
     if (!isRecordHead(line)) return false;
     scratch_.set(readRecordHead(line));
-    key = {scratch_.number, textNumber(scratch_.text), scratch_.kind};
+    key = made();
     return true;
+  }
+  /// True when `a` comes before `b` in the order of the walk in step (WalkKey's).
+  bool before(const RecordKey& a, const RecordKey& b) const {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.number != b.number) return a.number < b.number;
+    if (a.unnumbered != b.unnumbered) return b.unnumbered;
+    return textOf(a.text) < textOf(b.text);
   }
 
  private:
+  RecordKey made() {
+    return {scratch_.number, textNumber(scratch_.text), scratch_.kind, scratch_.unnumbered};
+  }
   std::uint32_t textNumber(const std::string& text);
+  const std::string& textOf(std::uint32_t text) const {
+    static const std::string kNone;
+    return text == 0 ? kNone : *names_[text - 1];
+  }
 
   WalkKey scratch_;
   std::unordered_map<std::string, std::uint32_t> texts_;
+  std::vector<const std::string*> names_;  ///< the texts by their numbers (from 1)
 };
 
 /// A hash of a record's lines as they are loaded: records with the same lines have the same
@@ -117,7 +133,7 @@ class RecordIndex {
     RecordKind kind = RecordKind::kIndividual;
     std::uint8_t marks = 0;
 
-    RecordKey key() const { return {number, text, kind}; }
+    RecordKey key() const { return {number, text, kind, (marks & kUnnumbered) != 0}; }
     bool has(const RecordKey& k) const {
       return number == k.number && text == k.text && kind == k.kind;
     }
@@ -126,6 +142,9 @@ class RecordIndex {
   static constexpr std::uint8_t kMetInFile1 = 1;    ///< file 1 has met a record of this key
   static constexpr std::uint8_t kTwiceInFile1 = 2;  ///< said: file 1 has the key twice
   static constexpr std::uint8_t kTwiceInFile2 = 4;  ///< said: file 2 has the key twice
+  static constexpr std::uint8_t kPartnerOfNew = 8;  ///< the key of a new record of file 1
+  static constexpr std::uint8_t kPassedOver = 16;   ///< passed over without a report
+  static constexpr std::uint8_t kUnnumbered = 32;   ///< the key's identifier has no digit
 
   RecordIndex() = default;
   RecordIndex(const RecordIndex&) = delete;
