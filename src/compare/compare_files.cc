@@ -442,6 +442,20 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
                      CompareSettings& settings, DestinationStyle& destinationStyle,
                      const std::string& startClockText, bool noteLinesRead, char textAfterC,
                      CompareWalk walk) {
+  // The comparison never looks at a record's reference number: the loader need not find it.
+  struct ReferenceNumbersOff {
+    GedFileSlot& file1;
+    GedFileSlot& file2;
+    const bool was1 = file1.findRefn;
+    const bool was2 = file2.findRefn;
+    ReferenceNumbersOff(GedFileSlot& a, GedFileSlot& b) : file1(a), file2(b) {
+      file1.findRefn = file2.findRefn = false;
+    }
+    ~ReferenceNumbersOff() {
+      file1.findRefn = was1;
+      file2.findRefn = was2;
+    }
+  } referenceNumbersOff(file1, file2);
   // File 2's index, when the scan for the numbers finds it out of order.
   OnceConsole loads(console);
   File2Index index;
