@@ -249,12 +249,12 @@ class Comparison {
   File2Index& index_;
   const NewRecordLinks links_;
   EditableRecord lines_;
-  // The walk by the index: the keys of file 1 that file 2 lacks, met so far, and a second
-  // reader of file 2 for its records' places.
-  RecordIndex metInFile1_;
   // With typed numbers, new records of file 1 may have partners in file 2: the keys of the
   // records of file 1 that are not new tell what becomes of those partners.
   const bool numbersTyped_;
+  // The walk by the index: the keys of file 1 that file 2 lacks, met so far; a second reader
+  // of file 2 for its records' places; room for a record's lines as one text.
+  RecordIndex metInFile1_;
   std::vector<RecordKey> keysNotNew_;
   bool partnersOfNew_ = false;
   GedFileSlot probe_;
@@ -303,7 +303,7 @@ Walked Comparison::walkInStep() {
 
 void Comparison::openProbe() {
   // Jumping from record to record, a small buffer reads little more than each record.
-  constexpr std::size_t kProbeBuffer = 8 * 1024;
+  constexpr std::size_t kProbeBuffer = 2 * 1024;
   probeUsable_ = probe_.open(file2_.openedPath, kProbeBuffer) && probe_.identity().has_value() &&
                  probe_.identity() == file2_.identity();
   probe_.displayName = file2_.displayName;
