@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -839,6 +840,64 @@ TEST(CompareOrderTest, IdentifiersWithoutDigitsPairByTheirText) {
                 personLine("MOTHER", "Siv /Ek/", "deleted"));
   EXPECT_EQ(dir.read("tlv.ged"), joined({"0 @UNCLE@ INDI", "1 NAME Per /Ek/", "1 SEX M",
                                          "0 @BRANCH@ FAM", "1 MARR", "2 DATE 1950", "0 TRLR"}));
+}
+
+// A read that fails while the comparison walks by the index ends it as in the walk in step:
+// "Error reading file NAME" once, both outputs closed ("tlv.ged" with its trailer), and no
+// claim that the comparison is complete. File 1 fails in its walk; file 2 in its index scan
+// (numbers typed, so that no scan for the numbers reads it first) after file 1, in order up
+// to its last record, made the walk begin anew.
+TEST(CompareOrderTest, AReadThatFailsEndsTheWalkByTheIndex) {
+  std::vector<std::string> people;
+  for (int n = 1; n <= 40; ++n) {
+    people.push_back(record({"0 @I" + std::to_string(n) + "@ INDI",
+                             "1 NAME P" + std::to_string(n) + " /Ek/", "1 SEX M"}));
+  }
+  const std::string family = record({"0 @F1@ FAM", "1 HUSB @I1@"});
+  std::string inOrder = "0 HEAD\n1 CHAR ASCII\n";
+  for (const std::string& p : people) inOrder += p;
+  inOrder += family + "0 TRLR\n";
+  // A family before the individuals: file 1 is walked by the index from the start.
+  const std::string familyFirst =
+      "0 HEAD\n1 CHAR ASCII\n" + family +
+      inOrder.substr(inOrder.find("0 @I1@"), inOrder.find("0 @F1@") - inOrder.find("0 @I1@")) +
+      "0 TRLR\n";
+  const std::string lastFirst = firstRecordLast(inOrder);
+  struct Case {
+    const char* name;
+    std::string newGed;
+    std::string oldGed;
+    std::string failing;
+    std::string commands;
+  };
+  const Case cases[] = {
+      {"file 1 in its walk", familyFirst, inOrder, "new.ged", compareCommand()},
+      {"file 2 in its index scan", lastFirst, inOrder, "old.ged",
+       compareCommand("1", "N", "C1") + "I41\nF2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("tolven.txt", "manual\n");
+    dir.write("new.ged", c.newGed);
+    dir.write("old.ged", c.oldGed);
+    const std::string& failingBytes = c.failing == "new.ged" ? c.newGed : c.oldGed;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const RunResult result = runTolven(
+        dir, "new.ged\nold.ged\n" + c.commands + "q\n",
+        {"LD_PRELOAD=" TOLVEN_READ_FAILURE_SHIM, "TOLVEN_TEST_FAIL_FILE=" + c.failing,
+         "TOLVEN_TEST_FAIL_AT=" + std::to_string(failingBytes.find("0 @I30@")),
+         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string screen = firstCommandScreen(result.output);
+    const std::string error =
+        "Error reading file " + std::string(c.failing == "new.ged" ? "NEW.GED" : "OLD.GED") + "\n";
+    EXPECT_NE(screen.find("   Starting the comparison\n"), std::string::npos) << screen;
+    EXPECT_TRUE(screen.ends_with(error)) << screen;
+    EXPECT_EQ(screen.find(error), screen.size() - error.size()) << "said once";
+    EXPECT_TRUE(dir.read("tlv.ged").ends_with("0 TRLR\n"));
+    EXPECT_TRUE(dir.read("tlv.mm").find("New Individuals") != std::string::npos);
+  }
 }
 
 }  // namespace
