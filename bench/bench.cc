@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -136,6 +138,29 @@ std::string lastId(const std::string& path, const std::string& head) {
   return last.size() > 3 && at != std::string::npos ? last.substr(3, at - 3) : std::string();
 }
 
+// A copy of a GEDCOM file with its records (each from a level-0 line to the next) in an
+// order drawn from `seed`, the header first and the trailer last: what a program that keeps
+// no number order writes.
+void writeShuffled(const std::string& from, const std::string& to, std::uint64_t seed) {
+  const std::string text = readFile(from);
+  std::vector<std::string_view> records;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("\n0 ", at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    records.emplace_back(text.data() + at, end - at);
+    at = end;
+  }
+  const bool trailer = records.size() > 1 && records.back().starts_with("0 TRLR");
+  const std::size_t last = records.size() - (trailer ? 1 : 0);
+  for (std::size_t k = last; k > 2; --k) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    std::swap(records[k - 1], records[1 + (seed >> 33) % (k - 1)]);
+  }
+  std::ofstream out(to, std::ios::binary);
+  for (std::string_view r : records) out << r;
+  if (!out) throw std::runtime_error("cannot write " + to);
+}
+
 struct Command {
   std::string name;
   std::string typed;   // the command line and its answers
@@ -207,7 +232,8 @@ int run(const Options& o) {
   std::vector<Row> rows;
   std::map<std::string, double> seconds;  // "C 100M" and the like, for the targets
   std::map<std::string, long> peaks;
-  std::map<std::string, double> newFileBytes;  // the size of file 1 of each pair
+  std::map<std::string, double> newFileBytes;    // the size of file 1 of each pair
+  std::map<std::string, double> recordsOfFile2;  // the records of file 2 of each pair
   std::string ptyTables;
   int failures = 0;
 
@@ -233,6 +259,13 @@ int run(const Options& o) {
     const double newBytes = static_cast<double>(fs::file_size(newFile));
     const double oldBytes = static_cast<double>(fs::file_size(oldFile));
     newFileBytes[size] = newBytes;
+    {
+      std::ifstream in(oldFile, std::ios::binary);
+      std::string line;
+      double count = 0;
+      while (std::getline(in, line)) count += line.starts_with("0 @") ? 1 : 0;
+      recordsOfFile2[size] = count;
+    }
     std::fprintf(stderr, "%s: new.ged %.1f MB, old.ged %.1f MB\n", size.c_str(), newBytes / 1e6,
                  oldBytes / 1e6);
 
@@ -287,6 +320,45 @@ int run(const Options& o) {
                    megabytes(cost.peakKb).c_str());
     }
 
+    // C on the same pair with the records of both files shuffled, against the line loop over
+    // the same bytes as C in order (file 2, file 1, file 2): the comparison then works by an
+    // index of file 2, reading file 1 once and file 2 once more than in order, in pieces.
+    {
+      const std::string shuffledDir = dir + "-shuffled";
+      fs::create_directories(shuffledDir);
+      for (const char* name : {"new.ged", "old.ged"}) {
+        const std::string copy = pair + "/shuffled-" + name;
+        // In a child of its own: the memory that the shuffling takes would otherwise count in
+        // the peaks of the programs started after it.
+        if (!fs::exists(copy) && runChild({fs::read_symlink("/proc/self/exe").string(), "--shuffle",
+                                           pair + "/" + name, copy, name[0] == 'n' ? "1" : "2"},
+                                          "", "", "")
+                                         .status != 0) {
+          throw std::runtime_error("the shuffling failed for " + size);
+        }
+        fs::remove(shuffledDir + "/" + name);
+        fs::create_symlink(fs::absolute(copy), shuffledDir + "/" + name);
+      }
+      writeFile(shuffledDir + "/tolven.txt", "The manual is not needed here.\n");
+      const std::string input = shuffledDir + "/typed.txt";
+      writeFile(input, "new.ged\nold.ged\nC\n1\nN\nQ\n");
+      const std::string screen = shuffledDir + "/screen.txt";
+      const Cost cost = measure(o.runs, {o.program}, shuffledDir, input, screen);
+      if (cost.status != 0 || readFile(screen).find("Comparison complete") == std::string::npos) {
+        std::fprintf(stderr, "FAILED: C on the shuffled %s pair (exit %d)\n", size.c_str(),
+                     cost.status);
+        ++failures;
+      }
+      rows.push_back({"C shuffled (× line loop: wall)", size, cost,
+                      text("%.2f", cost.seconds / loop.seconds),
+                      withDiff ? text("%.2f", cost.seconds / diff.seconds) : ""});
+      seconds["C shuffled " + size] = cost.seconds;
+      peaks["C shuffled " + size] = cost.peakKb;
+      std::fprintf(stderr, "  %-14s %8.3f s %8.1f MB/s  %s\n", "C shuffled", cost.seconds,
+                   static_cast<double>(cost.read) / 1e6 / cost.seconds,
+                   megabytes(cost.peakKb).c_str());
+    }
+
     // C, N and S on a pseudo-terminal, where the program looks at the keyboard as it works.
     const std::string ptyOut = dir + "/pty.txt";
     const Cost pty =
@@ -327,6 +399,7 @@ int run(const Options& o) {
                ") " + (value <= limit ? "met" : "NOT met") + "\n";
   };
   line("C × line loop", ratioOf("C"), 2.5);
+  line("C shuffled × line loop (wall)", ratioOf("C shuffled (× line loop: wall)"), 2.5);
   line("S not found × line loop", ratioOf("S not found"), 2.5);
   line("S found late × line loop", ratioOf("S found late"), 2.5);
   line("C × diff", seconds["C " + big] / seconds["diff " + big], 0.15);
@@ -356,6 +429,16 @@ int run(const Options& o) {
   }
   targets +=
       "- N peak RSS less its index (C's peak), any size: as C; the index, stated: " + index + "\n";
+  // So does C on the shuffled pair, with its index of file 2: per record of file 2.
+  std::string shuffledIndex;
+  for (const std::string& size : o.sizes) {
+    const double kb = static_cast<double>(peaks["C shuffled " + size] - peaks["C " + size]);
+    const double records = static_cast<double>(recordsOfFile2[size]);
+    shuffledIndex += (shuffledIndex.empty() ? "" : ", ") + text("%.1f MB", kb / 1024.0) + " at " +
+                     size + " (" + text("%.0f", kb * 1024.0 / records) +
+                     " bytes per record of file 2)";
+  }
+  targets += "- C shuffled peak RSS less C's in order: its index, stated: " + shuffledIndex + "\n";
   for (const char* name : {"V", "R"}) {
     line(std::string(name) + " peak RSS in MB",
          static_cast<double>(peaks[std::string(name) + " " + big]) / 1024.0, 64.0);
@@ -392,6 +475,11 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // tolven_bench --shuffle FROM TO SEED: the shuffled copy of one file (see writeShuffled).
+  if (argc == 5 && std::string(argv[1]) == "--shuffle") {
+    writeShuffled(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+    return 0;
+  }
   Options o;
   for (int k = 1; k + 1 < argc; k += 2) {
     const std::string key = argv[k];

@@ -201,6 +201,13 @@ bool OutputFile::flushChecked(Console& console) {
   return !failed_;
 }
 
+bool OutputFile::restart() {
+  if (fd_ < 0 || failed_) return false;
+  used_ = 0;
+  if (regular_ && (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)) failed_ = true;
+  return !failed_;
+}
+
 bool OutputFile::close(Console& console) {
   abandon();
   if (fd_ < 0) return !failed_;

@@ -90,6 +90,11 @@ class OutputFile {
   /// Closes the file. When any write failed, says "Error writing file NAME" and returns false.
   bool close(Console& console);
 
+  /// Empties the started file again, what is buffered with it, for a command that begins its
+  /// output anew (a device, such as the null device, keeps what it was handed). False once a
+  /// write has failed, or when the file cannot be emptied (that counts as a failed write).
+  bool restart();
+
  private:
   /// Lays a line out straight into the buffer. Its place is kept in locals while the line is
   /// laid out (the buffer's bytes could otherwise stand for the file's own fields, to be read

@@ -1,6 +1,8 @@
 #include "compare/compare_files.h"
 
 #include <cinttypes>
+#include <functional>
+#include <set>
 #include <tuple>
 
 #include "base/abort.h"
@@ -8,9 +10,11 @@
 #include "base/help.h"
 #include "base/output_file.h"
 #include "base/prompt.h"
+#include "base/silent_console.h"
 #include "base/text.h"
 #include "compare/difference_report.h"
 #include "compare/new_numbering.h"
+#include "compare/record_index.h"
 #include "engine/fields.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
@@ -19,13 +23,6 @@
 namespace tolven {
 
 namespace {
-
-// The order in which the walk meets records: individuals, then families, then records of any
-// other kind, each in ascending number, and the end mark after everything. Two records pair
-// when their keys are equal.
-std::tuple<bool, RecordKind, RecordNumber> walkKey(const Record& record) {
-  return {record.isEndMark(), record.kind(), record.number()};
-}
 
 bool isNewRecord(const Record& record, const NewNumbering& numbering) {
   if (record.isEndMark()) return false;
@@ -41,7 +38,8 @@ RecordNumber typedNumber(const std::string& answer, char kindLetter) {
 
 // The questions before the walk. False when the command ends without writing a file.
 bool askQuestions(Console& console, const GedFileSlot& file1, GedFileSlot& file2,
-                  CompareSettings& settings, DestinationStyle& destinationStyle, char textAfterC) {
+                  CompareSettings& settings, DestinationStyle& destinationStyle, char textAfterC,
+                  File2Index& index) {
   console.say("\nCompare two GEDCOM files\n");
   if (file1.path == file2.path) {
     showHelpBlock(console, HELP_DIFFERENT_FILES);
@@ -54,7 +52,7 @@ bool askQuestions(Console& console, const GedFileSlot& file1, GedFileSlot& file2
   console.say("\n");
 
   NewNumbering& numbering = settings.numbering;
-  if (textAfterC == '\0') return findNewNumbers(console, file2, numbering) == 0;
+  if (textAfterC == '\0') return findNewNumbers(console, file2, numbering, index) == 0;
   console.say("\n   Enter starting New Individual: ");
   console.ask(answer);
   if (answer.empty()) return false;
@@ -107,73 +105,390 @@ ChangedRange compareLoadedPair(const Record& file1, const Record& file2, bool ig
   return range;
 }
 
+namespace {
+
+// A console that says each text once and passes everything else on: the loads of the
+// comparison go through it, so that a record read a second time (after the walk began anew,
+// say) does not say again what it said the first time.
+class OnceConsole final : public Console {
+ public:
+  explicit OnceConsole(Console& console) : console_(console) {}
+
+  void clearScreen() override { console_.clearScreen(); }
+  void setColour(int colour) override { console_.setColour(colour); }
+  void writeColoured(std::string_view text) override {
+    if (firstTime(text)) console_.writeColoured(text);
+  }
+  void writePlain(std::string_view text) override {
+    if (firstTime(text)) console_.writePlain(text);
+  }
+  void flush() override { console_.flush(); }
+  bool interactive() const override { return console_.interactive(); }
+  void drawSpinnerFrame(char frame) override { console_.drawSpinnerFrame(frame); }
+  bool readLine(std::string& line, std::size_t maxChars) override {
+    return console_.readLine(line, maxChars);
+  }
+  bool keyWaiting() override { return console_.keyWaiting(); }
+  int readKey() override { return console_.readKey(); }
+  std::time_t now() override { return console_.now(); }
+  std::optional<std::uint64_t> fileSize(const std::string& path) override {
+    return console_.fileSize(path);
+  }
+  std::optional<std::string> findProgramFile(const std::string& name) override {
+    return console_.findProgramFile(name);
+  }
+
+ private:
+  bool firstTime(std::string_view text) { return said_.emplace(text).second; }
+
+  Console& console_;
+  std::set<std::string, std::less<>> said_;
+};
+
+// What the walk did.
+enum class Walked {
+  kDone,        ///< it reached the end of both files, or ESC, a read error or a failed write
+                ///< stopped it
+  kOutOfOrder,  ///< a record's key was not above the one before it in its file
+};
+
+// One run of the comparison: the two files, the two outputs and what it goes by.
+class Comparison {
+ public:
+  /// `index` is file 2's, built already or not; its loads go through `loads`.
+  Comparison(Console& console, GedFileSlot& file1, GedFileSlot& file2,
+             const CompareSettings& settings, DestinationStyle style, bool noteLinesRead,
+             OutputFile& report, OutputFile& newRecords, File2Index& index, bool numbersTyped)
+      : console_(console),
+        loads_(*index.loadConsole),
+        file1_(file1),
+        file2_(file2),
+        ignoreRefnLines_(settings.ignoreRefnLines),
+        numbering_(settings.numbering),
+        style_(style),
+        noteLinesRead_(noteLinesRead),
+        report_(report),
+        newRecords_(newRecords),
+        index_(index),
+        links_(numbering_),
+        numbersTyped_(numbersTyped) {}
+
+  void writeHead(const std::string& startClockText) {
+    report_.print<"%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n">(
+        startClockText.c_str(), numbering_.firstNewIndividual, numbering_.firstNewFamily);
+  }
+
+  Walked walkInStep();
+  void walkByIndex();
+
+ private:
+  bool load(GedFileSlot& slot) { return loadRecord(loads_, slot, noteLinesRead_); }
+  bool outputFailed() const { return report_.failed() || newRecords_.failed(); }
+
+  // Writes file 1's record into "tlv.ged".
+  void writeNew() {
+    lines_.reset(file1_.record());
+    writeStyledRecord(lines_, style_, links_, newRecords_, &report_);
+  }
+  // Compares file 1's record with `old`, its partner in file 2, and reports a difference.
+  void comparePair(const Record& old) {
+    const Record& record = file1_.record();
+    const ChangedRange range =
+        compareLoadedPair(record, old, ignoreRefnLines_, numbering_.firstNewFamily);
+    if (range.first != 0) {
+      reportDifferences(record, old, numbering_, links_.missing(), range.first, range.last,
+                        report_);
+    }
+  }
+  // A record of file 2 that file 1 lacks: a line for each of its NAME lines.
+  void reportDeleted(const Record& old) {
+    for (std::size_t k = 0; k < old.lineCount(); ++k) {
+      if (!contains(old.line(k), "1 NAME")) continue;
+      if (old.numbered()) {
+        report_.print<"\n%" PRIu64 " - %-35s - deleted\n">(old.number(), old.personName().c_str());
+      } else {
+        report_.print<"\n%s - %-35s - deleted\n">(old.id().c_str(), old.personName().c_str());
+      }
+    }
+  }
+  // A record of file 1 below the first new numbers that file 2 lacks (it fills a number
+  // that file 2 skips).
+  void reportInserted() {
+    const Record& record = file1_.record();
+    if (!record.personName().empty()) {
+      if (record.numbered()) {
+        report_.print<"\n%" PRIu64 " - %-35s - inserted in empty slot\n">(
+            record.number(), record.personName().c_str());
+      } else {
+        report_.print<"\n%s - %-35s - inserted in empty slot\n">(record.id().c_str(),
+                                                                 record.personName().c_str());
+      }
+    } else if (record.numbered()) {
+      report_.print<"\n%" PRIu64 " - new family inserted in empty slot\n">(record.number());
+    } else {
+      report_.print<"\n%s - new family inserted in empty slot\n">(record.id().c_str());
+    }
+  }
+
+  // For the walk by the index.
+  bool firstOfKey(const RecordKey& key, RecordIndex::Entry* partner);
+  void settlePartnersOfNew();
+  const Record* loadFile2(const RecordIndex::Entry& entry);
+  void openProbe();
+
+  Console& console_;
+  Console& loads_;
+  GedFileSlot& file1_;
+  GedFileSlot& file2_;
+  const bool ignoreRefnLines_;
+  const NewNumbering& numbering_;
+  const DestinationStyle style_;
+  const bool noteLinesRead_;
+  OutputFile& report_;
+  OutputFile& newRecords_;
+  File2Index& index_;
+  const NewRecordLinks links_;
+  EditableRecord lines_;
+  // With typed numbers, new records of file 1 may have partners in file 2: the keys of the
+  // records of file 1 that are not new tell what becomes of those partners.
+  const bool numbersTyped_;
+  // The walk by the index: the keys of file 1 that file 2 lacks, met so far; a second reader
+  // of file 2 for its records' places; room for a record's lines as one text.
+  RecordIndex metInFile1_;
+  std::vector<RecordKey> keysNotNew_;
+  bool partnersOfNew_ = false;
+  GedFileSlot probe_;
+  bool probeUsable_ = false;
+  std::string scratch_;
+};
+
+Walked Comparison::walkInStep() {
+  WalkKey key1;
+  WalkKey key2;
+  WalkKey before;
+  // Loads the next record of `slot`; false when its key is not above the key of the record
+  // before it, which the walk in step cannot handle.
+  auto next = [&](GedFileSlot& slot, WalkKey& key) {
+    load(slot);
+    std::swap(key, before);
+    key.set(slot.record());
+    return before < key;
+  };
+  load(file1_);
+  key1.set(file1_.record());
+  load(file2_);
+  key2.set(file2_.record());
+  for (;;) {
+    if (checkAbort(console_)) return Walked::kDone;
+    if (file1_.record().isEndMark() && file2_.record().isEndMark()) return Walked::kDone;
+    if (outputFailed()) return Walked::kDone;
+    if (isNewRecord(file1_.record(), numbering_)) {
+      writeNew();
+      // The record of file 2 with its number is passed over without a report.
+      if (key2 == key1 && !next(file2_, key2)) return Walked::kOutOfOrder;
+      if (!next(file1_, key1)) return Walked::kOutOfOrder;
+    } else if (key1 == key2) {
+      comparePair(file2_.record());
+      if (!next(file1_, key1) || !next(file2_, key2)) return Walked::kOutOfOrder;
+    } else if (key2 < key1) {
+      reportDeleted(file2_.record());
+      if (!next(file2_, key2)) return Walked::kOutOfOrder;
+    } else {
+      reportInserted();
+      writeNew();
+      if (!next(file1_, key1)) return Walked::kOutOfOrder;
+    }
+  }
+}
+
+void Comparison::openProbe() {
+  // Jumping from record to record, a small buffer reads little more than each record.
+  constexpr std::size_t kProbeBuffer = 2 * 1024;
+  probeUsable_ = probe_.open(file2_.openedPath, kProbeBuffer) && probe_.identity().has_value() &&
+                 probe_.identity() == file2_.identity();
+  probe_.displayName = file2_.displayName;
+  probe_.recordByteLimit = file2_.recordByteLimit;
+  probe_.findRefn = false;
+}
+
+const Record* Comparison::loadFile2(const RecordIndex::Entry& entry) {
+  // The second reader says nothing: the scan of file 2 has read the record before, and said
+  // then what there was to say. Where it fails, file 2 itself is read there.
+  if (probeUsable_) {
+    SilentConsole quiet;
+    if (positionSlot(probe_, entry.place) && !loadRecord(quiet, probe_, noteLinesRead_) &&
+        entry.has(index_.keys.of(probe_.record()))) {
+      return &probe_.record();
+    }
+  }
+  if (!positionSlot(file2_, entry.place) || load(file2_)) return nullptr;
+  return &file2_.record();
+}
+
+bool Comparison::firstOfKey(const RecordKey& key, RecordIndex::Entry* partner) {
+  RecordIndex::Entry* entry = partner;
+  if (entry == nullptr) {
+    bool added = false;
+    std::tie(entry, added) = metInFile1_.add(key);
+  }
+  if ((entry->marks & RecordIndex::kMetInFile1) == 0) {
+    entry->marks |= RecordIndex::kMetInFile1;
+    return true;
+  }
+  if ((entry->marks & RecordIndex::kTwiceInFile1) == 0) {
+    entry->marks |= RecordIndex::kTwiceInFile1;
+    sayTwice(console_, file1_);
+  }
+  return false;
+}
+
+// A record of file 2 with the key of a new record of file 1 is passed over by the walk in step
+// when that walk meets the new record while the record of file 2 is the next one that it has
+// not dealt with: when every record of file 2 between it and file 1's last record before it
+// that is not new is the partner of a new record as well. Otherwise the walk in step reports
+// it deleted. (Only numbers typed below file 2's own make new records that file 2 has.)
+void Comparison::settlePartnersOfNew() {
+  const RecordKeys& keys = index_.keys;
+  auto before = [&keys](const RecordKey& a, const RecordKey& b) { return keys.before(a, b); };
+  std::sort(keysNotNew_.begin(), keysNotNew_.end(), before);
+  std::vector<std::uint32_t> order(index_.records.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return before(index_.records.at(a).key(), index_.records.at(b).key());
+  });
+  // The last record of file 2, in the order of the keys, that is not the partner of a new
+  // record.
+  const RecordIndex::Entry* other = nullptr;
+  for (const std::uint32_t k : order) {
+    RecordIndex::Entry& entry = index_.records.at(k);
+    if ((entry.marks & RecordIndex::kPartnerOfNew) == 0) {
+      other = &entry;
+      continue;
+    }
+    bool passed = true;
+    if (other != nullptr) {
+      // A record of file 1 that is not new, at or after that other record and before this one.
+      const auto at =
+          std::lower_bound(keysNotNew_.begin(), keysNotNew_.end(), other->key(), before);
+      passed = at != keysNotNew_.end() && before(*at, entry.key());
+    }
+    if (passed) entry.marks |= RecordIndex::kPassedOver;
+  }
+}
+
+void Comparison::walkByIndex() {
+  openProbe();
+  // File 1 from its first record, in its own order.
+  if (!positionSlot(file1_, kFileStart)) return;
+  load(file1_);
+  for (;;) {
+    if (checkAbort(console_)) return;
+    if (file1_.record().isEndMark()) break;
+    if (outputFailed()) return;
+    const Record& record = file1_.record();
+    const RecordKey key = index_.keys.of(record);
+    RecordIndex::Entry* partner = index_.records.find(key);
+    // The next record's first line is read already: what its look-up will need is asked for
+    // while this record is worked on.
+    RecordKey following;
+    const bool ahead = index_.keys.ofHeadLine(file1_.currentLine(), following);
+    if (ahead) index_.records.prefetchSlot(following);
+    // A later record of a key that file 1 has met is passed over.
+    if (firstOfKey(key, partner)) {
+      if (numbersTyped_ && !isNewRecord(record, numbering_)) keysNotNew_.push_back(key);
+      if (isNewRecord(record, numbering_)) {
+        writeNew();
+        // Its partner in file 2, if any, is passed over without a report, or not: see
+        // settlePartnersOfNew.
+        if (partner != nullptr) {
+          partner->marks |= RecordIndex::kPartnerOfNew;
+          partnersOfNew_ = true;
+        }
+      } else if (partner != nullptr) {
+        // A partner with the same lines need not be read: the pair is compared as a record
+        // with itself.
+        const Record* old = &record;
+        if (linesHash(record, scratch_) != partner->hash) old = loadFile2(*partner);
+        if (old == nullptr) return;
+        comparePair(*old);
+      } else {
+        reportInserted();
+        writeNew();
+      }
+    }
+    if (ahead) index_.records.prefetchEntry(following);
+    load(file1_);
+  }
+  if (partnersOfNew_) settlePartnersOfNew();
+  // The records of file 2 that file 1 lacks, in file 2's order.
+  for (std::size_t k = 0; k < index_.records.size(); ++k) {
+    const RecordIndex::Entry& entry = index_.records.at(k);
+    const std::uint8_t marks = entry.marks;
+    if ((marks & RecordIndex::kPassedOver) != 0) continue;
+    if ((marks & RecordIndex::kMetInFile1) != 0 && (marks & RecordIndex::kPartnerOfNew) == 0) {
+      continue;
+    }
+    if (checkAbort(console_)) return;
+    if (outputFailed()) return;
+    const Record* old = loadFile2(entry);
+    if (old == nullptr) return;
+    reportDeleted(*old);
+  }
+}
+
+}  // namespace
+
 void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
                      CompareSettings& settings, DestinationStyle& destinationStyle,
-                     const std::string& startClockText, bool noteLinesRead, char textAfterC) {
-  if (!askQuestions(console, file1, file2, settings, destinationStyle, textAfterC)) return;
+                     const std::string& startClockText, bool noteLinesRead, char textAfterC,
+                     CompareWalk walk) {
+  // The comparison never looks at a record's reference number: the loader need not find it.
+  struct ReferenceNumbersOff {
+    GedFileSlot& file1;
+    GedFileSlot& file2;
+    const bool was1 = file1.findRefn;
+    const bool was2 = file2.findRefn;
+    ReferenceNumbersOff(GedFileSlot& a, GedFileSlot& b) : file1(a), file2(b) {
+      file1.findRefn = file2.findRefn = false;
+    }
+    ~ReferenceNumbersOff() {
+      file1.findRefn = was1;
+      file2.findRefn = was2;
+    }
+  } referenceNumbersOff(file1, file2);
+  // File 2's index, when the scan for the numbers finds it out of order.
+  OnceConsole loads(console);
+  File2Index index;
+  index.noteLinesRead = noteLinesRead;
+  index.loadConsole = &loads;
+  if (!askQuestions(console, file1, file2, settings, destinationStyle, textAfterC, index)) return;
+
+  OutputFile report;
+  OutputFile newRecords;
+  Comparison comparison(console, file1, file2, settings, destinationStyle, noteLinesRead, report,
+                        newRecords, index, textAfterC != '\0');
 
   // Both files are checked before either is emptied: a "tlv.ged" that cannot be created
   // leaves an earlier "tlv.mm" as it was.
-  OutputFile report;
-  OutputFile newRecords;
   if (!report.prepare(console, "tlv.mm", "TLV.MM")) return;
   if (!newRecords.prepare(console, "tlv.ged", "TLV.GED")) return;
   if (!report.start(console) || !newRecords.start(console)) return;
-  const NewNumbering& numbering = settings.numbering;
-  const DestinationStyle style = destinationStyle;
-  report.print<"%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n">(
-      startClockText.c_str(), numbering.firstNewIndividual, numbering.firstNewFamily);
+  comparison.writeHead(startClockText);
   console.say("   Starting the comparison\n");
-  const NewRecordLinks links(numbering);
 
-  auto load = [&](GedFileSlot& slot) { loadRecord(console, slot, noteLinesRead); };
-  EditableRecord lines;
-  // Writes file 1's record into "tlv.ged".
-  auto writeNew = [&] {
-    lines.reset(file1.record());
-    writeStyledRecord(lines, style, links, newRecords, &report);
-  };
-  load(file1);
-  load(file2);
-  for (;;) {
-    if (checkAbort(console)) break;
-    if (file1.record().isEndMark() && file2.record().isEndMark()) break;
-    if (report.failed() || newRecords.failed()) break;
-    const auto key1 = walkKey(file1.record());
-    const auto key2 = walkKey(file2.record());
-    if (isNewRecord(file1.record(), numbering)) {
-      writeNew();
-      if (key2 == key1) load(file2);
-      load(file1);
-    } else if (key1 == key2) {
-      const ChangedRange range = compareLoadedPair(
-          file1.record(), file2.record(), settings.ignoreRefnLines, numbering.firstNewFamily);
-      if (range.first != 0) {
-        reportDifferences(file1.record(), file2.record(), numbering, links.missing(), range.first,
-                          range.last, report);
-      }
-      load(file1);
-      load(file2);
-    } else if (key2 < key1) {
-      for (std::size_t k = 0; k < file2.record().lineCount(); ++k) {
-        if (contains(file2.record().line(k), "1 NAME")) {
-          report.print<"\n%" PRIu64 " - %-35s - deleted\n">(file2.record().number(),
-                                                            file2.record().personName().c_str());
-        }
-      }
-      load(file2);
-    } else {
-      if (!file1.record().personName().empty()) {
-        report.print<"\n%" PRIu64 " - %-35s - inserted in empty slot\n">(
-            file1.record().number(), file1.record().personName().c_str());
-      } else {
-        report.print<"\n%" PRIu64 " - new family inserted in empty slot\n">(
-            file1.record().number());
-      }
-      writeNew();
-      load(file1);
-    }
+  // The walk in step needs both files in order from their first records; it finds out on
+  // the way whether they are. Where they are not, the comparison begins anew by the index,
+  // and says nothing of it: its outputs are those of the files put in order.
+  bool byIndex = walk == CompareWalk::kByIndex || index.built || !startsAtFirstIndividual(file1) ||
+                 !startsAtFirstIndividual(file2);
+  if (!byIndex && comparison.walkInStep() == Walked::kOutOfOrder) {
+    // A read error ends the walk where it stands, as it does in the walk in step.
+    const bool file1Failed = checkReadError(console, file1);
+    byIndex =
+        !checkReadError(console, file2) && !file1Failed && report.restart() && newRecords.restart();
+    if (byIndex) comparison.writeHead(startClockText);
   }
+  if (byIndex && (index.built || indexFile2(console, file2, index))) comparison.walkByIndex();
 
   const bool reportWritten = report.close(console);
   newRecords.write("0 TRLR\n");

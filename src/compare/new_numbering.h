@@ -12,6 +12,7 @@ namespace tolven {
 
 class Console;
 class GedFileSlot;
+struct File2Index;
 
 /// The first individual and family numbers that file 2 has not used, and the numbers below
 /// them that it skips. A number is "in" a list when one of its entries equals it; 0 never is.
@@ -79,7 +80,21 @@ class NewRecordLinks final : public LinkTargets {
 
 /// Scans file 2 line by line for the first individual and family numbers it has not used and
 /// for the numbers it skips, into `numbering`. Returns 0 when they were found (file 2 is
-/// rewound), 1 when the comparison must not go on (ESC, or file 2 without families).
+/// rewound), 1 when the comparison must not go on (ESC, a read error, or file 2 without
+/// families).
+///
+/// A file 2 whose records are not in number order (see WalkKey in compare/record_index.h), or
+/// that has records before its first individual, is read once more into `index`
+/// (indexFile2), and the numbering is taken from all its records: the first new numbers are
+/// one above the highest number of each kind, and the lists hold every number below them that
+/// file 2 does not use. For a file in order that is what the scan finds by itself, without the
+/// index.
+int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering,
+                   File2Index& index);
+/// The same, with an index of its own.
 int findNewNumbers(Console& console, GedFileSlot& file2, NewNumbering& numbering);
+
+/// The numbering that the records of `index` give (the first new numbers and the lists).
+void numberingOf(const File2Index& index, NewNumbering& numbering);
 
 }  // namespace tolven

@@ -40,6 +40,30 @@ TEST(OutputFileTest, SmallWritesWaitInA64KiBBuffer) {
   EXPECT_EQ(console.output(), "");
 }
 
+// A command that begins its output anew: what was written (handed to the file or still in the
+// buffer) goes, and the file holds only what follows.
+TEST(OutputFileTest, RestartEmptiesTheFileAgain) {
+  testutil::TempDir dir;
+  ScriptedConsole console;
+  for (std::size_t size : {std::size_t{10}, std::size_t{200 * 1024}}) {
+    SCOPED_TRACE(size);
+    OutputFile file;
+    ASSERT_TRUE(file.create(console, dir.pathOf("tlv.mm").c_str(), "TLV.MM"));
+    file.write(std::string(size, 'x'));
+    ASSERT_TRUE(file.restart());
+    file.write("head\n");
+    ASSERT_TRUE(file.close(console));
+    EXPECT_EQ(dir.read("tlv.mm"), "head\n");
+  }
+  OutputFile device;
+  ASSERT_TRUE(device.create(console, "/dev/null", "NUL"));
+  device.write(std::string(100 * 1024, 'x'));
+  EXPECT_TRUE(device.restart());
+  EXPECT_TRUE(device.close(console));
+  EXPECT_FALSE(device.restart()) << "a closed file";
+  EXPECT_EQ(console.output(), "");
+}
+
 // What the handler of a signal that ends the program does: every file emptied or created and
 // not yet closed goes (through a symbolic link, the file it leads to is emptied); a closed
 // file, a file only prepared and a device stay as they are.

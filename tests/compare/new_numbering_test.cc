@@ -66,6 +66,10 @@ const ScanCase kScanCases[] = {
      {},
      {3}},
     {"a source between the individuals", {"I1", "S2", "I3", "F1"}, 4, 2, {2}, {}},
+    // Out of order: one above the highest number, every number below it that is not used.
+    {"individuals out of order", {"I5", "I2", "I1", "F3", "F1"}, 6, 4, {3, 4}, {2}},
+    {"families among the individuals", {"I1", "F2", "I4", "F1", "I2"}, 5, 3, {3}, {}},
+    {"the highest individual first", {"I9", "I1", "I2", "F1"}, 10, 2, {3, 4, 5, 6, 7, 8}, {}},
 };
 
 TEST_F(NewNumberingTest, FindsTheFirstNewNumbersAndTheSkippedOnes) {
@@ -114,6 +118,45 @@ TEST_F(NewNumberingTest, ListsHoldAtMost998Numbers) {
   EXPECT_EQ(numbering.missingFamilies, first998);
   EXPECT_EQ(numbering.firstNewIndividual, 70001u);
   EXPECT_EQ(numbering.firstNewFamily, 2001u);
+}
+
+TEST_F(NewNumberingTest, ListsHoldAtMost998NumbersOutOfOrderToo) {
+  openFile2(fileOf({"I70000", "I1003", "I1", "I1001", "F2000", "F1"}));
+  ASSERT_EQ(findNewNumbers(console, slot(1), numbering), 0);
+  Numbers first998;
+  for (RecordNumber n = 2; n < 1000; ++n) first998.push_back(n);
+  EXPECT_EQ(numbering.missingIndividuals, first998);
+  EXPECT_EQ(numbering.missingFamilies, first998);
+  EXPECT_EQ(numbering.firstNewIndividual, 70001u);
+  EXPECT_EQ(numbering.firstNewFamily, 2001u);
+}
+
+// Records before the first individual count as well: the families of a file that puts them
+// first, and the files whose only families stand there.
+TEST_F(NewNumberingTest, RecordsBeforeTheFirstIndividualCount) {
+  for (const std::vector<std::string>& ids :
+       {std::vector<std::string>{"F7", "S1", "I1", "I2", "F1"},
+        std::vector<std::string>{"F7", "F2", "I1", "I2"}}) {
+    SCOPED_TRACE(ids.size());
+    console = ScriptedConsole();
+    GedFileSlot& file2 = openFile2(fileOf(ids));
+    ASSERT_EQ(findNewNumbers(console, slot(1), numbering), 0);
+    EXPECT_EQ(numbering.firstNewIndividual, 3u);
+    EXPECT_EQ(numbering.firstNewFamily, 8u);
+    EXPECT_EQ(file2.currentLine(), "0 @I1@ INDI") << "left at the first individual";
+  }
+}
+
+// A number that file 2 gives to two records of one kind is said once, during the scan.
+TEST_F(NewNumberingTest, ANumberTwiceIsSaidOnce) {
+  openFile2(fileOf({"I1", "I2", "I1", "I1", "F1", "F1", "S1", "S1"}));
+  ASSERT_EQ(findNewNumbers(console, slot(1), numbering), 0);
+  EXPECT_EQ(console.output(), kFinding +
+                                  "I1 occurs twice in OLD.GED; only the first is compared\n"
+                                  "F1 occurs twice in OLD.GED; only the first is compared\n"
+                                  "S1 occurs twice in OLD.GED; only the first is compared\n"
+                                  "   New individuals start at I3\n"
+                                  "   New families    start at F2\n");
 }
 
 TEST_F(NewNumberingTest, EscStopsTheScan) {

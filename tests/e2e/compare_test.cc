@@ -2,6 +2,9 @@
 // it writes for pairs of small files, checked byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -605,6 +608,296 @@ TEST(CompareExamplesTest, BundledExamples) {
                                       "0 @I20@ INDI", "0 @F8@ FAM", "0 @F9@ FAM", "0 TRLR"}));
   EXPECT_TRUE(records.ends_with("\n0 TRLR\n"));
   EXPECT_NE(records.find("1 NOTE !CHRISTENING: Parish register of Vaxjo\n"), std::string::npos);
+}
+
+// Records in any order. The outputs of a pair whose files do not hold their records in number
+// order are those of the same pair in order, up to the order of the report's entries and of
+// the new records: the same screen, the same head and lines in "tlv.mm" and the same records
+// in "tlv.ged".
+
+// A GEDCOM text cut into its head (up to its first record), its records (each from a level-0
+// line with an identifier up to the next level-0 line) and the rest (the trailer).
+struct Records {
+  std::string head;
+  std::vector<std::string> records;
+  std::string rest;
+};
+
+Records recordsOf(const std::string& text) {
+  Records parts;
+  std::string* into = &parts.head;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string line = text.substr(at, end - at);
+    if (line.starts_with("0 @")) {
+      parts.records.push_back("");
+      into = &parts.records.back();
+    } else if (line.starts_with("0 TRLR")) {
+      into = &parts.rest;
+    }
+    *into += line;
+    at = end;
+  }
+  return parts;
+}
+
+std::string joinedRecords(const Records& parts) {
+  std::string text = parts.head;
+  for (const std::string& r : parts.records) text += r;
+  return text + parts.rest;
+}
+
+// The records in an order drawn from `seed` (the same on every machine).
+std::string shuffled(const std::string& text, std::uint64_t seed) {
+  Records parts = recordsOf(text);
+  for (std::size_t k = parts.records.size(); k > 1; --k) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    std::swap(parts.records[k - 1], parts.records[(seed >> 33) % k]);
+  }
+  return joinedRecords(parts);
+}
+
+// Individuals and the other records taken in turn: the families stand among the individuals.
+std::string kindsMixed(const std::string& text) {
+  Records parts = recordsOf(text);
+  std::vector<std::string> individuals;
+  std::vector<std::string> others;
+  for (const std::string& r : parts.records) {
+    (r.find(" INDI\n") != std::string::npos ? individuals : others).push_back(r);
+  }
+  parts.records.clear();
+  for (std::size_t k = 0; k < std::max(individuals.size(), others.size()); ++k) {
+    if (k < others.size()) parts.records.push_back(others[k]);
+    if (k < individuals.size()) parts.records.push_back(individuals[k]);
+  }
+  return joinedRecords(parts);
+}
+
+// In order but for its last record, which is the first individual: the walk finds that out
+// at the very end.
+std::string firstRecordLast(const std::string& text) {
+  Records parts = recordsOf(text);
+  std::rotate(parts.records.begin(), parts.records.begin() + 1, parts.records.end());
+  return joinedRecords(parts);
+}
+
+// The lines of a text, sorted.
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+struct Outputs {
+  std::string screen;
+  std::string report;  // after its clock line
+  std::string records;
+};
+
+Outputs compareOutputs(const std::string& newGed, const std::string& oldGed,
+                       const std::string& commands) {
+  TempDir dir;
+  const RunResult result = runOnPair(dir, newGed, oldGed, commands);
+  return {firstCommandScreen(result.output), afterClockLine(dir.read("tlv.mm")),
+          dir.read("tlv.ged")};
+}
+
+void expectSameOutputs(const Outputs& got, const Outputs& plain) {
+  EXPECT_EQ(got.screen, plain.screen);
+  // The head: the numbers and the empty line under them.
+  EXPECT_EQ(got.report.substr(0, got.report.find("\n\n") + 2),
+            plain.report.substr(0, plain.report.find("\n\n") + 2));
+  EXPECT_EQ(sortedLines(got.report), sortedLines(plain.report));
+  Records gotRecords = recordsOf(got.records);
+  Records plainRecords = recordsOf(plain.records);
+  std::sort(gotRecords.records.begin(), gotRecords.records.end());
+  std::sort(plainRecords.records.begin(), plainRecords.records.end());
+  EXPECT_EQ(gotRecords.records, plainRecords.records);
+  EXPECT_EQ(gotRecords.rest, "0 TRLR\n");
+}
+
+// The bundled pair (new, changed, inserted and deleted individuals and families, a source),
+// and the same pair with the records of either file or both in other orders, compared with
+// the numbers found, with typed numbers, with the REFN lines ignored and the NOTE lines off.
+TEST(CompareOrderTest, RecordsInAnyOrderGiveTheOutputsOfThePlainPair) {
+  const std::string examples = std::string(TOLVEN_SOURCE_DIR) + "/examples/";
+  const std::string newer = fileText(examples + "new.ged");
+  const std::string older = fileText(examples + "old.ged");
+  struct Case {
+    const char* name;
+    std::string newGed;
+    std::string oldGed;
+  };
+  const Case cases[] = {
+      {"file 1 shuffled", shuffled(newer, 1), older},
+      {"file 2 shuffled", newer, shuffled(older, 2)},
+      {"both shuffled", shuffled(newer, 3), shuffled(older, 4)},
+      {"kinds mixed in both", kindsMixed(newer), kindsMixed(older)},
+      {"file 1 in order but for its last record", firstRecordLast(newer), older},
+      {"file 2 in order but for its last record", newer, firstRecordLast(older)},
+  };
+  const std::string sessions[] = {
+      compareCommand(),
+      compareCommand("1", "N", "C1") + "I17\nF8\n",
+      "!\n" + compareCommand("2", "Y"),
+  };
+  for (const std::string& commands : sessions) {
+    const Outputs plain = compareOutputs(newer, older, commands);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", typed: " + commands);
+      expectSameOutputs(compareOutputs(c.newGed, c.oldGed, commands), plain);
+    }
+  }
+}
+
+// Records that stand before the first individual (a family, a note) are compared too.
+TEST(CompareOrderTest, RecordsBeforeTheFirstIndividualAreCompared) {
+  const std::string ann = record({"0 @I1@ INDI", "1 NAME Ann /Ek/", "1 SEX F", "1 FAMS @F1@"});
+  const std::string oldGed = gedFile({
+      record({"0 @F1@ FAM", "1 WIFE @I1@", "1 MARR", "2 DATE 1901"}),
+      record({"0 @N1@ NOTE Seen in the census", "1 CONT of 1900"}),
+      ann,
+  });
+  const std::string newGed = gedFile({
+      record({"0 @F1@ FAM", "1 WIFE @I1@", "1 MARR", "2 DATE 1902"}),
+      record({"0 @N1@ NOTE Seen in the census", "1 CONT of 1910"}),
+      record({"0 @N2@ NOTE A new note"}),
+      ann,
+  });
+  TempDir dir;
+  const RunResult result = runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(firstCommandScreen(result.output), compareScreen("2", "2"));
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("2", "2") +
+                                                    "\n   F1     WIFE  I1   \n"
+                                                    "*  MARR  1902\n"
+                                                    "\n*  N1     CONT of 1910   \n"
+                                                    "\n2 - new family inserted in empty slot\n");
+  EXPECT_EQ(dir.read("tlv.ged"), "0 @N2@ NOTE A new note\n0 TRLR\n");
+}
+
+// Two records of one kind and one number in a file: said once for each number (however often
+// it occurs), the first compared, the later ones passed over (neither compared nor written).
+TEST(CompareOrderTest, RecordsThatShareANumberAreSaidOnce) {
+  const std::string ann = record({"0 @I1@ INDI", "1 NAME Ann /Ek/", "1 SEX F"});
+  const std::string bo = record({"0 @I2@ INDI", "1 NAME Bo /Ek/", "1 SEX M"});
+  const std::string f1 = record({"0 @F1@ FAM", "1 WIFE @I1@"});
+  const std::string oldGed = gedFile({ann, bo, f1, record({"0 @F1@ FAM", "1 HUSB @I2@"})});
+  const std::string newGed = gedFile({
+      ann,
+      bo,
+      record({"0 @P1@ INDI", "1 NAME Ann /Berg/", "1 SEX F"}),
+      record({"0 @I3@ INDI", "1 NAME Cy /Ek/", "1 SEX M"}),
+      f1,
+      record({"0 @I1@ INDI", "1 NAME Ann /Holm/", "1 SEX F"}),
+      record({"0 @I3@ INDI", "1 NAME Cy /Holm/", "1 SEX M"}),
+  });
+  TempDir dir;
+  const RunResult result = runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(firstCommandScreen(result.output),
+            kCompareQuestions + kFindingNumbers +
+                "F1 occurs twice in OLD.GED; only the first is compared\n"
+                "   New individuals start at I3\n"
+                "   New families    start at F2\n"
+                "   Starting the comparison\n"
+                "P1 occurs twice in NEW.GED; only the first is compared\n"
+                "I3 occurs twice in NEW.GED; only the first is compared\n" +
+                kComparisonComplete);
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
+  EXPECT_EQ(dir.read("tlv.ged"), "0 @I3@ INDI\n1 NAME Cy /Ek/\n1 SEX M\n0 TRLR\n");
+}
+
+// Identifiers without digits pair by their text, and the report shows them where it shows a
+// number for the others.
+TEST(CompareOrderTest, IdentifiersWithoutDigitsPairByTheirText) {
+  const std::string father = record({"0 @FATHER@ INDI", "1 NAME Tor /Ek/", "1 SEX M"});
+  const std::string family = record({"0 @FAMILY@ FAM", "1 HUSB @FATHER@"});
+  const std::string oldGed = gedFile({
+      father,
+      record({"0 @MOTHER@ INDI", "1 NAME Siv /Ek/", "1 SEX F"}),
+      record({"0 @I1@ INDI", "1 NAME Ola /Ek/", "1 SEX M"}),
+      family,
+  });
+  const std::string newGed = gedFile({
+      record({"0 @I1@ INDI", "1 NAME Ola /Ek/", "1 SEX M"}),
+      record({"0 @UNCLE@ INDI", "1 NAME Per /Ek/", "1 SEX M"}),
+      record({"0 @FATHER@ INDI", "1 NAME Tor /Ek/", "1 SEX M", "1 OCCU Smith"}),
+      family,
+      record({"0 @BRANCH@ FAM", "1 MARR", "2 DATE 1950"}),
+  });
+  TempDir dir;
+  const RunResult result = runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(firstCommandScreen(result.output), compareScreen("2", "1"));
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")),
+            reportHead("2", "1") + "\n" +
+                personLine("UNCLE", "Per /Ek/", "inserted in empty slot") + "\n   FATHER " +
+                padded("Tor /Ek/", 30) + " SEX M      (first 4 - last 4)\n" + "*  OCCU Smith\n" +
+                "\nBRANCH - new family inserted in empty slot\n" + "\n" +
+                personLine("MOTHER", "Siv /Ek/", "deleted"));
+  EXPECT_EQ(dir.read("tlv.ged"), joined({"0 @UNCLE@ INDI", "1 NAME Per /Ek/", "1 SEX M",
+                                         "0 @BRANCH@ FAM", "1 MARR", "2 DATE 1950", "0 TRLR"}));
+}
+
+// A read that fails while the comparison walks by the index ends it as in the walk in step:
+// "Error reading file NAME" once, both outputs closed ("tlv.ged" with its trailer), and no
+// claim that the comparison is complete. File 1 fails in its walk; file 2 in its index scan
+// (numbers typed, so that no scan for the numbers reads it first) after file 1, in order up
+// to its last record, made the walk begin anew.
+TEST(CompareOrderTest, AReadThatFailsEndsTheWalkByTheIndex) {
+  std::vector<std::string> people;
+  for (int n = 1; n <= 40; ++n) {
+    people.push_back(record({"0 @I" + std::to_string(n) + "@ INDI",
+                             "1 NAME P" + std::to_string(n) + " /Ek/", "1 SEX M"}));
+  }
+  const std::string family = record({"0 @F1@ FAM", "1 HUSB @I1@"});
+  std::string inOrder = "0 HEAD\n1 CHAR ASCII\n";
+  for (const std::string& p : people) inOrder += p;
+  inOrder += family + "0 TRLR\n";
+  // A family before the individuals: file 1 is walked by the index from the start.
+  const std::string familyFirst =
+      "0 HEAD\n1 CHAR ASCII\n" + family +
+      inOrder.substr(inOrder.find("0 @I1@"), inOrder.find("0 @F1@") - inOrder.find("0 @I1@")) +
+      "0 TRLR\n";
+  const std::string lastFirst = firstRecordLast(inOrder);
+  struct Case {
+    const char* name;
+    std::string newGed;
+    std::string oldGed;
+    std::string failing;
+    std::string commands;
+  };
+  const Case cases[] = {
+      {"file 1 in its walk", familyFirst, inOrder, "new.ged", compareCommand()},
+      {"file 2 in its index scan", lastFirst, inOrder, "old.ged",
+       compareCommand("1", "N", "C1") + "I41\nF2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("tolven.txt", "manual\n");
+    dir.write("new.ged", c.newGed);
+    dir.write("old.ged", c.oldGed);
+    const std::string& failingBytes = c.failing == "new.ged" ? c.newGed : c.oldGed;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const RunResult result = runTolven(
+        dir, "new.ged\nold.ged\n" + c.commands + "q\n",
+        {"LD_PRELOAD=" TOLVEN_READ_FAILURE_SHIM, "TOLVEN_TEST_FAIL_FILE=" + c.failing,
+         "TOLVEN_TEST_FAIL_AT=" + std::to_string(failingBytes.find("0 @I30@")),
+         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string screen = firstCommandScreen(result.output);
+    const std::string error =
+        "Error reading file " + std::string(c.failing == "new.ged" ? "NEW.GED" : "OLD.GED") + "\n";
+    EXPECT_NE(screen.find("   Starting the comparison\n"), std::string::npos) << screen;
+    EXPECT_TRUE(screen.ends_with(error)) << screen;
+    EXPECT_EQ(screen.find(error), screen.size() - error.size()) << "said once";
+    EXPECT_TRUE(dir.read("tlv.ged").ends_with("0 TRLR\n"));
+    EXPECT_TRUE(dir.read("tlv.mm").find("New Individuals") != std::string::npos);
+  }
 }
 
 }  // namespace

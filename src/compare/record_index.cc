@@ -1,0 +1,220 @@
+#include "compare/record_index.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/silent_console.h"
+#include "engine/loader.h"
+
+namespace tolven {
+
+namespace {
+
+static_assert(sizeof(RecordIndex::Entry) == 40);
+
+// The hash of a run of bytes: 16 bytes at a time, each pair of 8-byte words multiplied into
+// 128 bits and folded (the scheme of the wyhash family).
+__extension__ using Wide = unsigned __int128;
+
+constexpr std::uint64_t kSecret[4] = {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu, 0x8ebc6af09c88c6e3u,
+                                      0x589965cc75374cc3u};
+
+inline void multiply(std::uint64_t& a, std::uint64_t& b) {
+  const Wide product = static_cast<Wide>(a) * b;
+  a = static_cast<std::uint64_t>(product);
+  b = static_cast<std::uint64_t>(product >> 64);
+}
+
+inline std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+  multiply(a, b);
+  return a ^ b;
+}
+
+inline std::uint64_t read8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline std::uint64_t read4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+std::uint64_t hashBytes(const char* p, std::size_t n, std::uint64_t seed) {
+  seed ^= fold(seed ^ kSecret[0], kSecret[1]);
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (n <= 16) {
+    if (n >= 4) {
+      const std::size_t step = (n >> 3) << 2;
+      a = (read4(p) << 32) | read4(p + step);
+      b = (read4(p + n - 4) << 32) | read4(p + n - 4 - step);
+    } else if (n > 0) {
+      a = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+          (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n >> 1])) << 8) |
+          static_cast<unsigned char>(p[n - 1]);
+    }
+  } else {
+    std::size_t left = n;
+    if (left > 48) {
+      std::uint64_t second = seed;
+      std::uint64_t third = seed;
+      do {
+        seed = fold(read8(p) ^ kSecret[1], read8(p + 8) ^ seed);
+        second = fold(read8(p + 16) ^ kSecret[2], read8(p + 24) ^ second);
+        third = fold(read8(p + 32) ^ kSecret[3], read8(p + 40) ^ third);
+        p += 48;
+        left -= 48;
+      } while (left > 48);
+      seed ^= second ^ third;
+    }
+    while (left > 16) {
+      seed = fold(read8(p) ^ kSecret[1], read8(p + 8) ^ seed);
+      p += 16;
+      left -= 16;
+    }
+    // The last 16 bytes, which may overlap the ones before.
+    a = read8(p + left - 16);
+    b = read8(p + left - 8);
+  }
+  a ^= kSecret[1];
+  b ^= seed;
+  multiply(a, b);
+  return fold(a ^ kSecret[0] ^ n, b ^ kSecret[1]);
+}
+
+}  // namespace
+
+std::uint32_t RecordKeys::textNumber(const std::string& text) {
+  if (text.empty()) return 0;
+  const auto [at, added] = texts_.try_emplace(text, static_cast<std::uint32_t>(texts_.size() + 1));
+  if (added) names_.push_back(&at->first);
+  return at->second;
+}
+
+std::uint64_t linesHash(const Record& record, std::string& scratch) {
+  std::string_view text = record.text();
+  if (text.empty()) {
+    // The lines one after another, each but the last followed by a line end, as text() gives
+    // them for a record that stands joined in the buffer.
+    scratch.clear();
+    for (std::size_t k = 0; k < record.lineCount(); ++k) {
+      if (k > 0) scratch += '\n';
+      scratch += record.line(k);
+    }
+    text = scratch;
+  }
+  return hashBytes(text.data(), text.size(), record.lineCount());
+}
+
+std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
+  if (2 * (size_ + 1) > slots_.size()) grow();
+  const std::uint64_t h = hashOf(key);
+  std::size_t at = h & mask_;
+  for (;; at = (at + 1) & mask_) {
+    const std::uint64_t slot = slots_[at];
+    if (slot == 0) break;
+    if ((slot >> 32) == (h >> 32)) {
+      Entry& entry = at_(static_cast<std::uint32_t>(slot) - 1);
+      if (entry.has(key)) return {&entry, false};
+    }
+  }
+  if ((size_ & (kBlock - 1)) == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+  Entry& entry = at_(size_);
+  entry.number = key.number;
+  entry.text = key.text;
+  entry.kind = key.kind;
+  if (key.unnumbered) entry.marks = kUnnumbered;
+  ++size_;
+  slots_[at] = (h & 0xFFFFFFFF00000000u) | size_;
+  return {&entry, true};
+}
+
+void RecordIndex::reserve(std::size_t count) {
+  std::size_t size = 64;
+  while (size < 2 * count) size *= 2;
+  if (size > slots_.size()) rehash(size);
+}
+
+void RecordIndex::grow() {
+  rehash(std::max<std::size_t>(64, 2 * slots_.size()));
+}
+
+void RecordIndex::rehash(std::size_t size) {
+  slots_.assign(size, 0);
+  mask_ = size - 1;
+  for (std::size_t k = 0; k < size_; ++k) place(hashOf(at_(k).key()), k);
+}
+
+void RecordIndex::place(std::uint64_t h, std::size_t k) {
+  std::size_t at = h & mask_;
+  while (slots_[at] != 0) at = (at + 1) & mask_;
+  slots_[at] = (h & 0xFFFFFFFF00000000u) | (k + 1);
+}
+
+bool startsAtFirstIndividual(GedFileSlot& slot) {
+  const RecordPlace individual = nextRecordPlace(slot);
+  if (individual.offset == 0) return true;
+  // The lines of the head are passed over without a word and without looking at the keyboard:
+  // the command has not begun its walk yet.
+  SilentConsole quiet;
+  bool first = false;
+  if (positionSlot(slot, kFileStart)) {
+    if (isRecordHead(slot.currentLine()) ||
+        readToRecordLine(quiet, slot) == RecordLineRead::kFound) {
+      first = nextRecordPlace(slot).offset == individual.offset;
+    }
+  }
+  positionSlot(slot, individual);
+  return first;
+}
+
+void sayTwice(Console& console, const GedFileSlot& slot) {
+  console.say<"%s occurs twice in %s; only the first is compared\n">(slot.record().id(),
+                                                                     slot.displayName);
+}
+
+bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index) {
+  index.records.clear();
+  index.built = false;
+  Console& loads = index.loadConsole != nullptr ? *index.loadConsole : console;
+  if (!positionSlot(file2, kFileStart)) {
+    checkReadError(console, file2);
+    return false;
+  }
+  // Room for the records of a file of that size (mostly a few hundred bytes each): the table
+  // need not grow meanwhile.
+  index.records.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(file2.fileSize / 256, 1u << 24)));
+  std::string scratch;
+  for (;;) {
+    if (checkAbort(console)) return false;
+    const RecordPlace place = nextRecordPlace(file2);
+    if (loadRecord(loads, file2, index.noteLinesRead)) break;
+    const Record& record = file2.record();
+    const RecordKey key = index.keys.of(record);
+    // The next record's first line is read already: its slot is asked for now.
+    RecordKey following;
+    if (index.keys.ofHeadLine(file2.currentLine(), following))
+      index.records.prefetchSlot(following);
+    const auto [entry, added] = index.records.add(key);
+    if (!added) {
+      if ((entry->marks & RecordIndex::kTwiceInFile2) == 0) {
+        entry->marks |= RecordIndex::kTwiceInFile2;
+        sayTwice(console, file2);
+      }
+      continue;
+    }
+    entry->place = place;
+    entry->hash = linesHash(record, scratch);
+  }
+  if (checkReadError(console, file2)) return false;
+  index.built = true;
+  return true;
+}
+
+}  // namespace tolven
