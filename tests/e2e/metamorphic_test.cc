@@ -626,6 +626,10 @@ TEST(MetamorphicVariantsTest, AreTheRecordsOfThePlainPair) {
       EXPECT_TRUE(inNumberOrder(*file, GedcomKind::kFamily));
       EXPECT_TRUE(std::regex_match(kinds(*file), std::regex("I+F+O*")));
     }
+    // The search finds a few records, and the displays show four items.
+    const std::string search = searchTyped(pairOf(spec));
+    EXPECT_GE(std::count(search.begin(), search.end(), '\n'), 4) << search;
+    EXPECT_EQ(displayItems(pairOf(spec)).size(), 4u);
   }
 
   const std::string shuffled = shuffledWithinKinds(ged, 1);
