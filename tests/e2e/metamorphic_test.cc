@@ -59,7 +59,7 @@ struct Pair {
   std::string oldGed;
 };
 
-struct PairSpec {
+struct PairRecipe {
   const char* name;
   int persons;  // 0: the examples of the source tree
   int seed;
@@ -68,32 +68,32 @@ struct PairSpec {
 
 // The examples, and two generated pairs: one with numbers from 1 on, one with numbers above
 // 70000. Each generated pair deletes, changes, inserts and adds records.
-const PairSpec kPairs[] = {
+const PairRecipe kPairs[] = {
     {"examples", 0, 0, false},
     {"generated", 300, 7, false},
     {"big_numbers", 300, 8, true},
 };
 
-Pair makePair(const PairSpec& spec) {
-  if (spec.persons == 0) {
+Pair makePair(const PairRecipe& recipe) {
+  if (recipe.persons == 0) {
     const std::string examples = std::string(TOLVEN_SOURCE_DIR) + "/examples/";
     return {fileText(examples + "new.ged"), fileText(examples + "old.ged")};
   }
   TempDir dir;
   std::vector<std::string> command = {
-      TOLVEN_PAIR_GENERATOR,     "--persons", std::to_string(spec.persons), "--seed",
-      std::to_string(spec.seed), "--old",     dir.pathOf("old.ged"),        "--new",
+      TOLVEN_PAIR_GENERATOR,       "--persons", std::to_string(recipe.persons), "--seed",
+      std::to_string(recipe.seed), "--old",     dir.pathOf("old.ged"),          "--new",
       dir.pathOf("new.ged")};
-  if (spec.bigNumbers) command.push_back("--big-numbers");
+  if (recipe.bigNumbers) command.push_back("--big-numbers");
   const RunResult run = runCommand(command, dir.path(), "");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   return {dir.read("new.ged"), dir.read("old.ged")};
 }
 
-const Pair& pairOf(const PairSpec& spec) {
+const Pair& pairOf(const PairRecipe& recipe) {
   static std::map<std::string, Pair> made;
-  auto found = made.find(spec.name);
-  if (found == made.end()) found = made.emplace(spec.name, makePair(spec)).first;
+  auto found = made.find(recipe.name);
+  if (found == made.end()) found = made.emplace(recipe.name, makePair(recipe)).first;
   return found->second;
 }
 
@@ -516,10 +516,10 @@ std::string outputName(const Command& command, int which) {
 class MetamorphicTest : public ::testing::TestWithParam<std::tuple<int, int, int>> {};
 
 TEST_P(MetamorphicTest, GivesTheOutputsOfThePlainPair) {
-  const PairSpec& spec = kPairs[std::get<0>(GetParam())];
+  const PairRecipe& recipe = kPairs[std::get<0>(GetParam())];
   const Variant& variant = variants()[static_cast<std::size_t>(std::get<1>(GetParam()))];
   const Command& command = commands()[static_cast<std::size_t>(std::get<2>(GetParam()))];
-  const Pair& plain = pairOf(spec);
+  const Pair& plain = pairOf(recipe);
   const Pair changed = {variant.make(plain.newGed, 1), variant.make(plain.oldGed, 2)};
   ASSERT_TRUE(changed.newGed != plain.newGed || changed.oldGed != plain.oldGed);
   std::set<long> individuals = testutil::recordNumbers(plain.newGed, GedcomKind::kIndividual);
@@ -619,17 +619,17 @@ TEST(MetamorphicVariantsTest, AreTheRecordsOfThePlainPair) {
     }
     return std::is_sorted(numbers.begin(), numbers.end());
   };
-  for (const PairSpec& spec : kPairs) {
-    SCOPED_TRACE(spec.name);
-    for (const std::string* file : {&pairOf(spec).newGed, &pairOf(spec).oldGed}) {
+  for (const PairRecipe& recipe : kPairs) {
+    SCOPED_TRACE(recipe.name);
+    for (const std::string* file : {&pairOf(recipe).newGed, &pairOf(recipe).oldGed}) {
       EXPECT_TRUE(inNumberOrder(*file, GedcomKind::kIndividual));
       EXPECT_TRUE(inNumberOrder(*file, GedcomKind::kFamily));
       EXPECT_TRUE(std::regex_match(kinds(*file), std::regex("I+F+O*")));
     }
     // The search finds a few records, and the displays show four items.
-    const std::string search = searchTyped(pairOf(spec));
+    const std::string search = searchTyped(pairOf(recipe));
     EXPECT_GE(std::count(search.begin(), search.end(), '\n'), 4) << search;
-    EXPECT_EQ(displayItems(pairOf(spec)).size(), 4u);
+    EXPECT_EQ(displayItems(pairOf(recipe)).size(), 4u);
   }
 
   const std::string shuffled = shuffledWithinKinds(ged, 1);
@@ -780,9 +780,9 @@ std::string foldedNote(const std::string& text, const NoteLength& length, int ch
 class LongNoteTest : public ::testing::TestWithParam<std::tuple<int, NoteLength>> {};
 
 TEST_P(LongNoteTest, IsComparedListedAndCopiedAsAShortOne) {
-  const PairSpec& spec = kPairs[std::get<0>(GetParam())];
+  const PairRecipe& recipe = kPairs[std::get<0>(GetParam())];
   const NoteLength length = std::get<1>(GetParam());
-  const Pair& plain = pairOf(spec);
+  const Pair& plain = pairOf(recipe);
   const auto [shared, added] = noteHolders(plain);
   ASSERT_FALSE(shared.empty());
   ASSERT_FALSE(added.empty());
