@@ -9,6 +9,7 @@
 #include "base/prompt.h"
 #include "base/text.h"
 #include "engine/loader.h"
+#include "engine/record.h"
 #include "engine/slot.h"
 
 namespace tolven {
@@ -85,10 +86,11 @@ std::uint64_t levelOf(std::string_view line) {
   return readDigits(line);
 }
 
-// Gives the loaded individual its reference number, or drops its REFN line, as `refn` says.
-// Only the first REFN line of a record is looked at.
+// Gives the loaded individual (a record whose tag is INDI, whatever its identifier looks like)
+// its reference number, or drops its REFN line, as `refn` says. Only the first REFN line of a
+// record is looked at.
 void renumberIndividual(EditableRecord& lines, RefnNumbering& refn) {
-  if (refn.identifier.empty() || charAt(lines.line(0), 3) != 'I') return;
+  if (refn.identifier.empty() || headLineKind(lines.line(0)) != RecordKind::kIndividual) return;
   // The search starts below the record's level-0 line, which must stay as it is.
   const std::size_t count = lines.lineCount();
   std::size_t found = count;

@@ -1,8 +1,10 @@
 // Every file of the shared corpus of real GEDCOM files (from many programs, encodings and line
 // ends, with their faults) through every row of the command table: each run ends by itself in
-// time, with exit code 0 (or 1 with the message for a record of more than 350 lines), without
-// a sanitizer report, writes nothing but its own output files, and leaves its inputs as they
-// were.
+// time, with exit code 0, without a sanitizer report, writes nothing but its own output files,
+// and leaves its inputs as they were; on a file that holds individuals every command comes
+// back to the command prompt (none ends the program). And every file that holds individuals
+// and families, compared with an identical copy of itself, gives a report without entries and
+// no new record.
 //
 // The corpus lies beside the source tree, in ../shared/corpus (TOLVEN_CORPUS names another
 // folder). The tests are registered when the test program starts, from the corpus it finds
@@ -18,11 +20,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/command_scripts.h"
+#include "support/gedcom_variants.h"
 #include "support/run_binary.h"
 
 namespace tolven::e2e {
@@ -111,9 +115,28 @@ std::string tail(const std::string& text, std::size_t n = 1500) {
   return text.size() <= n ? text : "..." + text.substr(text.size() - n);
 }
 
+const std::string kCommandPrompt = "\nEnter command: ";
+
+// The kinds of record that `file` holds (by the tags of its records, in any encoding).
+struct Kinds {
+  bool individuals = false;
+  bool families = false;
+};
+
+Kinds kindsIn(const std::string& file) {
+  Kinds kinds;
+  for (const std::string& record : testutil::splitGedcom(testutil::decodedText(file)).records) {
+    const testutil::GedcomKind kind = testutil::kindOf(record);
+    kinds.individuals |= kind == testutil::GedcomKind::kIndividual;
+    kinds.families |= kind == testutil::GedcomKind::kFamily;
+  }
+  return kinds;
+}
+
 // Runs one row on `file1` (and `file2` where the row has a second file) in a scratch
 // directory and checks how the run ended.
-void runRow(const CommandScript& row, const std::string& file1, const std::string& file2) {
+void runRow(const CommandScript& row, const std::string& file1, const std::string& file2,
+            bool bothHoldIndividuals) {
   TempDir dir;
   dir.write("tolven.txt", "manual\n");
   dir.write("a.ged", file1);
@@ -134,14 +157,59 @@ void runRow(const CommandScript& row, const std::string& file1, const std::strin
   const RunResult& run = watched.run;
   EXPECT_FALSE(run.timedOut) << "no end within " << kRunBoundMs << " ms:\n" << tail(run.output);
   EXPECT_EQ(sanitizerReport(run.output), "") << tail(run.output, 6000);
-  const bool tooLong =
-      run.exitCode == 1 && run.output.find("more than 350 lines") != std::string::npos;
-  EXPECT_TRUE(run.exitCode == 0 || tooLong) << "exit code " << run.exitCode << ":\n"
-                                            << tail(run.output);
+  EXPECT_EQ(run.exitCode, 0) << tail(run.output);
+  // The typed lines ran out at the command prompt, or at a question of the search (whose
+  // pages of a long record take answers of their own): every command came back to it.
+  if (bothHoldIndividuals && !run.timedOut) {
+    const bool waiting = run.output.ends_with(kCommandPrompt) ||
+                         run.output.ends_with("Search again? (y/+/s/n/?): ") ||
+                         run.output.ends_with("Continue (Y/N/Q) ");
+    EXPECT_TRUE(waiting) << "a command ended the program:\n" << tail(run.output);
+  }
   EXPECT_TRUE(watched.leftAlone(inputs)) << "an input file was changed";
   for (const std::string& name : watched.created) {
     EXPECT_TRUE(name.starts_with("tlv.")) << "the run wrote " << name;
   }
+}
+
+// C on the file and an identical copy of it, with the numbers found in the copy: the report
+// holds its head alone (a duplicate identifier may be told, and nothing else), "tlv.ged" its
+// trailer alone, and the program comes back to the command prompt.
+void compareWithCopy(const std::string& file) {
+  TempDir dir;
+  dir.write("tolven.txt", "manual\n");
+  dir.write("a.ged", file);
+  dir.write("b.ged", file);
+  const RunResult run = runTolven(dir, "a.ged\nb.ged\nC\n1\nN\n", {}, kRunBoundMs);
+  EXPECT_FALSE(run.timedOut) << "no end within " << kRunBoundMs << " ms:\n" << tail(run.output);
+  EXPECT_EQ(sanitizerReport(run.output), "") << tail(run.output, 6000);
+  EXPECT_EQ(run.exitCode, 0) << tail(run.output);
+  const std::string screen = textAfter(run.output, kCommandPrompt);
+  EXPECT_NE(screen.find("   Starting the comparison\n"), std::string::npos) << tail(screen);
+  EXPECT_TRUE(
+      screen.ends_with("   Comparison complete\n\n"
+                       "Mis-compares are listed in file     TLV.MM\r\n"
+                       "New people & families are in file   TLV.GED\r\n" +
+                       kCommandPrompt))
+      << tail(screen);
+  // The clock, the first new numbers, an empty line; then nothing but such notices.
+  static const std::regex clock(
+      "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+  static const std::regex numbers("   New Individuals = I[^ ]+   New Families = F[^ ]+");
+  const std::string report = dir.read("tlv.mm");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < report.size();) {
+    const std::size_t end = std::min(report.find('\n', at), report.size());
+    lines.push_back(report.substr(at, end - at));
+    at = end + 1;
+  }
+  bool clean = lines.size() >= 3 && std::regex_match(lines[0], clock) &&
+               std::regex_match(lines[1], numbers) && lines[2].empty() && report.ends_with('\n');
+  for (std::size_t k = 3; clean && k < lines.size(); ++k) {
+    clean = lines[k].empty() || lines[k].find(" occurs twice in ") != std::string::npos;
+  }
+  EXPECT_TRUE(clean) << "a report with entries:\n" << tail(report);
+  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
 }
 
 // The test of one corpus folder; the test of an empty `folder` says that there is no corpus.
@@ -162,9 +230,17 @@ class CorpusTest : public ::testing::Test {
       // File 2 of the rows with another file: the next file of the corpus.
       const std::string file1 = bytesOf(files[k]);
       const std::string file2 = bytesOf(files[(k + 1) % files.size()]);
+      const Kinds kinds = kindsIn(file1);
+      const bool otherHoldsIndividuals = kindsIn(file2).individuals;
       for (const CommandScript& row : commandScripts()) {
         SCOPED_TRACE(fs::relative(files[k], root_).string() + ", " + row.name);
-        runRow(row, file1, file2);
+        runRow(row, file1, file2,
+               kinds.individuals && (row.second != SecondFile::kOther || otherHoldsIndividuals));
+      }
+      if (kinds.individuals && kinds.families) {
+        SCOPED_TRACE(fs::relative(files[k], root_).string() +
+                     ", C against an identical copy finds nothing");
+        compareWithCopy(file1);
       }
       ++checked;
     }

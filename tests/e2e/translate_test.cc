@@ -366,6 +366,43 @@ TEST(TranslateNumberingTest, RecordThatFillsEveryCellGetsItsNumber) {
                                      "0 @I2@ INDI\n1 NAME Bo /Lee/\n1 REFN KPL-0002\n0 TRLR\n");
 }
 
+// Individuals are the records whose tag is INDI, whatever their identifiers look like: each
+// gets its number or loses its REFN line; a source, even one named like an individual, and a
+// family keep theirs.
+TEST(TranslateNumberingTest, IndividualsAreKnownByTheirTag) {
+  const Lines people[] = {
+      {"0 @P12@ INDI", "1 NAME Ann /Lee/", "1 REFN 7"},
+      {"0 @12@ INDI", "1 NAME Bo /Lee/"},
+      {"0 @I@ INDI", "1 NAME Cy /Lee/", "1 REFN 9"},
+      {"0 @I5@ SOUR", "1 TITL Parish book", "1 REFN S-1"},
+      {"0 @F1@ FAM", "1 HUSB @12@", "1 REFN F-1"},
+  };
+  std::string ged = "0 HEAD\n";
+  for (const Lines& lines : people) ged += joined(lines);
+  ged += "0 TRLR\n";
+  const auto translated = [&](const Lines& ann, const Lines& bo, const Lines& cy) {
+    return joined(ann) + joined(bo) + joined(cy) + joined(people[3]) + joined(people[4]) +
+           "0 TRLR\n";
+  };
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"new numbers", "kpl\nY\n",
+       translated(with(people[0], 2, "1 REFN KPL-0001"), with(people[1], kEnd, "1 REFN KPL-0002"),
+                  with(people[2], 2, "1 REFN KPL-0003"))},
+      {"erased", " \n", translated(with(people[0], 2, ""), people[1], with(people[2], 2, ""))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    runOnFile(dir, ged, "T\n3\nY\n" + c.answers);
+    EXPECT_EQ(dir.read("tlv.ged"), c.expected);
+  }
+}
+
 // An empty answer to the identifier or the overwrite question ends the command before
 // "tlv.ged" is touched: a translation of an earlier run stays as it was.
 TEST(TranslateTest, EmptyAnswerEndsWithoutWritingAFile) {
