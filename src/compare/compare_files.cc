@@ -1,9 +1,12 @@
 #include "compare/compare_files.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <functional>
+#include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/console.h"
@@ -195,7 +198,7 @@ class Comparison {
     const Record& record = file1_.record();
     const ChangedRange range =
         compareLoadedPair(record, old, ignoreRefnLines_, numbering_.firstNewFamily);
-    if (range.first != 0) {
+    if (range.first != 0 && !linksOnlyAbsentFamilies(record, old)) {
       reportDifferences(record, old, numbering_, links_.missing(), range.first, range.last,
                         report_);
     }
@@ -230,6 +233,24 @@ class Comparison {
     }
   }
 
+  // A record the same as its partner line for line counts as changed for its links to new
+  // families, which the new records bring. A link to a family that file 1 does not hold
+  // either (a pointer that leads nowhere in both files) brings nothing: such a record alone
+  // is not a change.
+  bool linksOnlyAbsentFamilies(const Record& record, const Record& old) {
+    if (record.lineCount() != old.lineCount()) return false;
+    for (std::size_t k = 0; k < record.lineCount(); ++k) {
+      const std::string_view line = record.line(k);
+      if (line != old.line(k)) return false;
+      if (line.starts_with("1 FAM") && linkNumber(line) >= numbering_.firstNewFamily &&
+          file1HoldsFamily(linkNumber(line))) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool file1HoldsFamily(RecordNumber number);
+
   // For the walk by the index.
   bool firstOfKey(const RecordKey& key, RecordIndex::Entry* partner);
   void settlePartnersOfNew();
@@ -259,6 +280,10 @@ class Comparison {
   bool partnersOfNew_ = false;
   GedFileSlot probe_;
   bool probeUsable_ = false;
+  // The numbers of file 1's families at or above the first new one, ascending; read the first
+  // time they are asked for.
+  std::optional<std::vector<RecordNumber>> newFamiliesOfFile1_;
+  bool file1FamiliesUnknown_ = false;
   std::string scratch_;
 };
 
@@ -299,6 +324,37 @@ Walked Comparison::walkInStep() {
       if (!next(file1_, key1)) return Walked::kOutOfOrder;
     }
   }
+}
+
+bool Comparison::file1HoldsFamily(RecordNumber number) {
+  if (!newFamiliesOfFile1_) {
+    // Read by a reader of its own, by the records' first lines: the walk's place in file 1
+    // stays as it is. A file that cannot be read so holds every family asked for, as the
+    // comparison held before it asked.
+    std::vector<RecordNumber> numbers;
+    GedFileSlot reader;
+    bool read = reader.open(file1_.openedPath) && reader.identity() == file1_.identity();
+    if (read) {
+      SilentConsole quiet;
+      for (;;) {
+        const std::string_view line = reader.currentLine();
+        if (isRecordHead(line)) {
+          const RecordHead head = readRecordHead(line);
+          if (head.kind == RecordKind::kFamily && head.numbered &&
+              head.number >= numbering_.firstNewFamily) {
+            numbers.push_back(head.number);
+          }
+        }
+        if (readToRecordLine(quiet, reader) != RecordLineRead::kFound) break;
+      }
+      read = !checkReadError(quiet, reader);
+    }
+    file1FamiliesUnknown_ = !read;
+    std::sort(numbers.begin(), numbers.end());
+    newFamiliesOfFile1_ = std::move(numbers);
+  }
+  return file1FamiliesUnknown_ ||
+         std::binary_search(newFamiliesOfFile1_->begin(), newFamiliesOfFile1_->end(), number);
 }
 
 void Comparison::openProbe() {

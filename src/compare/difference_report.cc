@@ -38,6 +38,8 @@ bool isEventLine(std::string_view line) {
 void shortenAndMarkLinks(EditableRecord& lines, const NewNumbering& numbering,
                          const MissingNumbers& missing) {
   for (std::size_t k = 1; k < lines.lineCount(); ++k) {
+    // The number the link points to, read before the line is shortened.
+    const RecordNumber n = linkNumber(lines.line(k));
     if (charAt(lines.line(k), 7) == '@') {
       std::string& cell = lines.edit(k);
       cell[7] = ' ';
@@ -47,12 +49,10 @@ void shortenAndMarkLinks(EditableRecord& lines, const NewNumbering& numbering,
     const std::string_view line = lines.line(k);
     std::string_view marker;
     if (line.starts_with("1 FAM")) {
-      const RecordNumber n = linkNumber(line);
       if (missing.family(n) || n >= numbering.firstNewFamily) {
         marker = kNewFamilyMarker;
       }
     } else if (isFamilyMemberLine(line)) {
-      const RecordNumber n = linkNumber(line);
       if (missing.individual(n) || n >= numbering.firstNewIndividual) {
         marker = charAt(line, 2) == 'C' ? kNewChildMarker : kNewSpouseMarker;
       }

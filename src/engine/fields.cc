@@ -130,7 +130,12 @@ bool isFamilyMemberLine(std::string_view line) {
 }
 
 std::uint64_t linkNumber(std::string_view line) {
-  return scan::leadingDigits(textFrom(line, 9));
+  if (charAt(line, 7) != '@') return scan::leadingDigits(textFrom(line, 9));
+  // The pointer's first run of digits: "@F12@", "@P12@", "@12@" and "@12I@" all stand for 12.
+  std::size_t at = 8;
+  while (at < line.size() && line[at] != '@' && (line[at] < '0' || line[at] > '9')) ++at;
+  if (at >= line.size() || line[at] == '@') return 0;
+  return scan::leadingDigits(line.substr(at));
 }
 
 LinkPointer readLinkPointer(std::string_view line) {

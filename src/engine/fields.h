@@ -45,7 +45,9 @@ std::size_t trimTrailing(std::string& text);
 /// True when the line holds "1 HUSB", "1 WIFE" or "1 CHIL".
 bool isFamilyMemberLine(std::string_view line);
 
-/// The number of a link line such as "1 FAMS @F12@": the digits from its tenth character on.
+/// The number of a link line such as "1 FAMS @F12@": the first run of digits of the pointer
+/// that begins at its eighth character (12 for "@F12@", "@P12@" and "@12@"; 0 when it has
+/// none); for a line without its "@" there, the digits from its tenth character on.
 std::uint64_t linkNumber(std::string_view line);
 
 /// What a link line points to ("1 FAMS @F12@", "1 HUSB @P12@", "1 CHIL @12I@"): the identifier

@@ -51,6 +51,28 @@ TEST(CompareFilesTest, IdenticalFilesGiveOnlyTheHeadAndTheTrailer) {
   EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
 }
 
+// A link to a family that neither file holds leads nowhere: a record that is the same in both
+// files for all that is no change. A link to a family that file 1 holds and file 2 lacks still
+// marks the record.
+TEST(CompareFilesTest, LinksToAFamilyNeitherFileHoldsAreNoChange) {
+  const std::string dangling = gedFile({
+      record({"0 @I1@ INDI", "1 NAME John /Smith/", "1 SEX M", "1 FAMS @F1@", "1 FAMS @F9@"}),
+      record({"0 @I2@ INDI", "1 NAME Mary /Jones/", "1 SEX F", "1 FAMS @F1@"}),
+      record({"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@"}),
+  });
+  TempDir dir;
+  runOnPair(dir, dangling, dangling, compareCommand());
+  EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
+  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+
+  // The same link, with F9 in file 1 only: John's record shows the new family.
+  const std::string withF9 =
+      dangling.substr(0, dangling.rfind("0 TRLR")) + "0 @F9@ FAM\n1 HUSB @I1@\n0 TRLR\n";
+  TempDir other;
+  runOnPair(other, withF9, dangling, compareCommand());
+  EXPECT_NE(other.read("tlv.mm").find("FAMS  F9  <<="), std::string::npos) << other.read("tlv.mm");
+}
+
 // A file must hold an individual record to be taken at all: the program ends as soon as such
 // a file is chosen, before any command can run.
 TEST(CompareFilesTest, FilesWithoutIndividualsEndTheProgramWhenChosen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -201,12 +202,21 @@ TEST(FieldsLinkNumberTest, LinkNumberReadsAsReadDigits) {
   for (const std::string& line :
        {std::string("1 FAMS @F12@"), std::string("1 CHIL @I7"), std::string("1 HUSB @I"),
         std::string("1 HUSB @"), std::string("1 HUSB"), std::string(""),
-        std::string("1 FAMC @F0012@"), std::string("1 FAMC @Fx12@"), "1 FAMS @F" + digits19 + "@",
-        "1 FAMS @F" + digits19, "1 FAMS @F" + digits19 + "0", "1 FAMS @F" + digits19 + "99@",
+        std::string("1 FAMC @F0012@"), "1 FAMS @F" + digits19 + "@", "1 FAMS @F" + digits19,
+        "1 FAMS @F" + digits19 + "0", "1 FAMS @F" + digits19 + "99@",
         "1 FAMS @F" + std::string(25, '9') + "@"}) {
     EXPECT_EQ(linkNumber(line), readDigits(textFrom(line, 9))) << line;
   }
   EXPECT_EQ(linkNumber("1 FAMS @F" + std::string(25, '9') + "@"), UINT64_MAX);
+}
+
+// A pointer of another form stands for the first run of digits of its identifier, as the
+// record it points to is numbered.
+TEST(FieldsLinkNumberTest, PointersOfAnyFormGiveTheirFirstDigits) {
+  const std::pair<const char*, std::uint64_t> rows[] = {
+      {"1 FAMC @Fx12@", 12},  {"1 HUSB @P12@", 12},    {"1 CHIL @12@", 12}, {"1 WIFE @12I@", 12},
+      {"1 HUSB @FATHER@", 0}, {"1 FAMS @F12@ x3", 12}, {"1 CHIL @@", 0},    {"1 CHIL @I0012@", 12}};
+  for (const auto& [line, number] : rows) EXPECT_EQ(linkNumber(line), number) << line;
 }
 
 }  // namespace
