@@ -84,7 +84,11 @@ struct MergeEntry {
   RecordKey key;
   std::array<RecordPlace, kMergeFiles> place{};
   std::array<bool, kMergeFiles> in{};
-  std::string droppedLinks;  ///< for a record written to "tlv.ged": the report's lines
+  // For a record written to "tlv.ged": its identifier and name, and the report's lines for the
+  // links that were left out.
+  std::string id;
+  std::string name;
+  std::string droppedLinks;
 };
 
 // The value of a line after its level, its identifier (if any) and its tag.
@@ -141,7 +145,9 @@ class Merge {
         style_(style),
         noteLinesRead_(noteLinesRead),
         report_(report),
-        newRecords_(newRecords) {}
+        newRecords_(newRecords) {
+    numbering_.firstNewIndividual = numbering_.firstNewFamily = kNoNewNumber;
+  }
 
   void writeHead(const std::string& startClockText) {
     report_.print<"%s">(startClockText);
@@ -156,13 +162,16 @@ class Merge {
   /// After a complete walk: the records to import into "tlv.ged" and the report's sections.
   void writeOutputs() {
     settleClasses();
+    if (indexed_) writeIndexedEntries();
     writeNewRecords();
     writeSections();
   }
-  /// After a walk that did not end: "tlv.ged" gets its trailer, as after a stop in writing.
-  void endNewRecords() {
+  /// After a walk that did not end: "tlv.ged" gets its trailer and the report what was found
+  /// (without the counts), as after a stop while they are written.
+  void endOutputs() {
     stopped_ = true;
     writeNewRecords();
+    writeSections();
   }
   bool stopped() const { return stopped_; }
 
@@ -209,10 +218,11 @@ class Merge {
   void writeNewRecords();
   std::string describeDropped(const Record& record, const MergeLinks& links);
   void writeSections();
-  void writeEntry(MergeClass c, const MergeEntry& entry);
+  void writeIndexedEntries();
+  void writeEntry(MergeClass c, const std::array<const Record*, kMergeFiles>& records);
   const Record* loadEntry(const MergeEntry& entry, int file);
-  void writeEntryLine(const Record& record, int file);
-  void writeBlock(const Record& record, const Record& base, bool theirs);
+  void writeEntryLine(TextBuffer& section, const Record& record, int file);
+  void writeBlock(TextBuffer& section, const Record& record, const Record& base);
   std::string nameOf(const Record& record, int file);
   std::string individualName(int file, RecordNumber number);
   std::optional<RecordPlace> individualPlace(int file, RecordNumber number);
@@ -242,14 +252,14 @@ class Merge {
   std::array<bool, kMergeFiles> probeUsable_{};
   bool loadFailed_ = false;
   std::string scratch_;
-  // Writing: the numbers of the records written to "tlv.ged", and the numberings that mark
-  // the links to them in the blocks of their records (none in the blocks of mine).
+  // Writing: the text of each section, made as its entries are found (the blocks of a walk in
+  // step while it holds the records); the numbers of the records written to "tlv.ged"; the
+  // numbering of the blocks, in which no record counts as new.
+  std::array<TextBuffer, kMergeClasses> sections_;
   std::vector<RecordNumber> writtenIndividuals_;
   std::vector<RecordNumber> writtenFamilies_;
-  NewNumbering theirsNumbering_;
-  NewNumbering mineNumbering_;
-  std::optional<MissingNumbers> theirsMissing_;
-  std::optional<MissingNumbers> mineMissing_;
+  NewNumbering numbering_;
+  MissingNumbers missing_{numbering_};
   EditableRecord lines_;
 };
 
@@ -274,6 +284,7 @@ bool Merge::mineHolds(RecordKind kind, RecordNumber number) {
 
 void Merge::clearClasses() {
   for (auto& entries : entries_) entries.clear();
+  for (auto& section : sections_) section.clear();
   for (auto& individuals : individuals_) individuals.clear();
   mineFamilies_.clear();
 }
@@ -315,6 +326,12 @@ Walked Merge::walkInStep() {
     take(f);
     return before[f] < key[f];
   };
+  // Room for the individuals of files of those sizes (a few hundred bytes each): the lists
+  // need not grow meanwhile.
+  for (const int f : {kMine, kTheirs}) {
+    individuals_[f].reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(slots_[f]->fileSize / 256, 1u << 24)));
+  }
   for (int f = 0; f < kMergeFiles; ++f) take(f);
   for (;;) {
     if (checkAbort(console_)) return Walked::kStopped;
@@ -331,7 +348,15 @@ Walked Merge::walkInStep() {
     const std::optional<MergeClass> c = classOf(
         in[kTheirs], in[kMine], in[kBase], [&] { return differ(theirs, base); },
         [&] { return differ(mine, base); }, [&] { return differ(theirs, mine); });
-    if (c) add(*c, slots_[low]->record(), in, place);
+    if (c) {
+      add(*c, slots_[low]->record(), in, place);
+      // The blocks are written while the records are at hand; the records to import wait for
+      // the end of the walk, which tells what their links lead to.
+      if (*c != kAddedByThem && *c != kAddedInBoth) {
+        writeEntry(*c, {in[kMine] ? &mine : nullptr, in[kTheirs] ? &theirs : nullptr,
+                        in[kBase] ? &base : nullptr});
+      }
+    }
     for (int f = 0; f < kMergeFiles; ++f) {
       if (in[f] && !next(f)) return Walked::kOutOfOrder;
     }
@@ -468,15 +493,25 @@ void Merge::settleClasses() {
   }
   std::sort(writtenIndividuals_.begin(), writtenIndividuals_.end());
   std::sort(writtenFamilies_.begin(), writtenFamilies_.end());
-  // The blocks of their records mark the links to the records that "tlv.ged" brings.
-  for (NewNumbering* numbering : {&theirsNumbering_, &mineNumbering_}) {
-    numbering->firstNewIndividual = kNoNewNumber;
-    numbering->firstNewFamily = kNoNewNumber;
+}
+
+void Merge::writeIndexedEntries() {
+  for (int c = kChangedByThem; c < kMergeClasses; ++c) {
+    for (const MergeEntry& entry : entries_[c]) {
+      if (checkAbort(console_) || outputFailed()) {
+        stopped_ = true;
+        return;
+      }
+      // Every file's record in its own slot: all three can be loaded at once.
+      std::array<const Record*, kMergeFiles> records{};
+      for (int f = 0; f < kMergeFiles; ++f) {
+        if (!entry.in[f]) continue;
+        records[f] = loadEntry(entry, f);
+        if (records[f] == nullptr) return;
+      }
+      writeEntry(static_cast<MergeClass>(c), records);
+    }
   }
-  theirsNumbering_.missingIndividuals = writtenIndividuals_;
-  theirsNumbering_.missingFamilies = writtenFamilies_;
-  theirsMissing_.emplace(theirsNumbering_);
-  mineMissing_.emplace(mineNumbering_);
 }
 
 // Everything that "tlv.ged" holds: the records that theirs adds (added by them, and added in
@@ -509,6 +544,16 @@ void Merge::writeNewRecords() {
     lines_.reset(*record);
     writeStyledRecord(lines_, style_, links, newRecords_, nullptr);
     entry->droppedLinks = describeDropped(*record, links);
+    entry->name = nameOf(*record, kTheirs);
+    entry->id = record->id();
+  }
+  // Their entries in the report, each section in the order of its keys.
+  for (const MergeClass c : {kAddedByThem, kAddedInBoth}) {
+    for (const MergeEntry& entry : entries_[c]) {
+      if (entry.id.empty()) break;  // stopped before it was written
+      sections_[c].print<"%s  %s\n">(entry.id, entry.name);
+      sections_[c].write(entry.droppedLinks);
+    }
   }
   newRecords_.write("0 TRLR\n");
 }
@@ -544,17 +589,10 @@ std::string Merge::describeDropped(const Record& record, const MergeLinks& links
 }
 
 void Merge::writeSections() {
-  for (int c = 0; c < kMergeClasses && !stopped_; ++c) {
+  for (int c = 0; c < kMergeClasses; ++c) {
     report_.print<"\n%s\n">(kHeadings[c]);
     if (entries_[c].empty()) report_.write("   (none)\n");
-    for (const MergeEntry& entry : entries_[c]) {
-      if (checkAbort(console_) || outputFailed()) {
-        stopped_ = true;
-        return;
-      }
-      writeEntry(static_cast<MergeClass>(c), entry);
-      if (stopped_) return;
-    }
+    report_.write(sections_[c].text());
   }
   if (stopped_) return;
   report_.write("\nCounts\n");
@@ -570,56 +608,48 @@ const Record* Merge::loadEntry(const MergeEntry& entry, int file) {
   return &slot.record();
 }
 
-void Merge::writeEntry(MergeClass c, const MergeEntry& entry) {
-  // Every file's record in its own slot: all three can be loaded at once.
-  const Record* records[kMergeFiles] = {};
-  for (int f = 0; f < kMergeFiles; ++f) {
-    if (!entry.in[f]) continue;
-    records[f] = loadEntry(entry, f);
-    if (records[f] == nullptr) return;
-  }
-  const int shown = entry.in[kTheirs] ? kTheirs : entry.in[kMine] ? kMine : kBase;
+void Merge::writeEntry(MergeClass c, const std::array<const Record*, kMergeFiles>& records) {
+  TextBuffer& section = sections_[c];
+  const int shown = records[kTheirs] != nullptr ? kTheirs
+                    : records[kMine] != nullptr ? kMine
+                                                : kBase;
   switch (c) {
-    case kAddedByThem:
-    case kAddedInBoth:
-      writeEntryLine(*records[kTheirs], kTheirs);
-      report_.write(entry.droppedLinks);
-      break;
     case kDeletedByThem:
-      writeEntryLine(*records[kMine], kMine);
+      writeEntryLine(section, *records[kMine], kMine);
       break;
     case kChangedByThem:
     case kChangedByThemDeletedByMe:
-      report_.write("\n");
-      writeEntryLine(*records[kTheirs], kTheirs);
-      writeBlock(*records[kTheirs], *records[kBase], true);
+      section.write("\n");
+      writeEntryLine(section, *records[kTheirs], kTheirs);
+      writeBlock(section, *records[kTheirs], *records[kBase]);
       break;
     case kDeletedByThemChangedByMe:
-      report_.write("\n");
-      writeEntryLine(*records[kMine], kMine);
-      writeBlock(*records[kMine], *records[kBase], false);
+      section.write("\n");
+      writeEntryLine(section, *records[kMine], kMine);
+      writeBlock(section, *records[kMine], *records[kBase]);
       break;
     case kChangedInBoth:
-      report_.write("\n");
-      writeEntryLine(*records[shown], shown);
-      report_.write("   Theirs, against the copy you sent:\n");
-      writeBlock(*records[kTheirs], *records[kBase], true);
-      report_.write("   Mine, against the copy you sent:\n");
-      writeBlock(*records[kMine], *records[kBase], false);
+      section.write("\n");
+      writeEntryLine(section, *records[shown], shown);
+      section.write("   Theirs, against the copy you sent:\n");
+      writeBlock(section, *records[kTheirs], *records[kBase]);
+      section.write("   Mine, against the copy you sent:\n");
+      writeBlock(section, *records[kMine], *records[kBase]);
       break;
+    case kAddedByThem:
+    case kAddedInBoth:
     case kMergeClasses:
       break;
   }
 }
 
-void Merge::writeEntryLine(const Record& record, int file) {
-  report_.print<"%s  %s\n">(record.id(), nameOf(record, file));
+void Merge::writeEntryLine(TextBuffer& section, const Record& record, int file) {
+  section.print<"%s  %s\n">(record.id(), nameOf(record, file));
 }
 
-void Merge::writeBlock(const Record& record, const Record& base, bool theirs) {
+void Merge::writeBlock(TextBuffer& section, const Record& record, const Record& base) {
   const ChangedRange range = compareLoadedPair(record, base, ignoreRefnLines_, kNoNewNumber);
-  reportDifferences(record, base, theirs ? theirsNumbering_ : mineNumbering_,
-                    theirs ? *theirsMissing_ : *mineMissing_, range.first, range.last, report_);
+  reportDifferences(record, base, numbering_, missing_, range.first, range.last, section);
 }
 
 std::string Merge::nameOf(const Record& record, int file) {
@@ -741,7 +771,7 @@ void mergeReturnedCopy(Console& console, GedFileSlot& mine, GedFileSlot& theirs,
   if (walked == Walked::kDone && !readFailed()) {
     merge.writeOutputs();
   } else {
-    merge.endNewRecords();
+    merge.endOutputs();
   }
 
   const bool reportWritten = report.close(console);
