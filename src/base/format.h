@@ -316,6 +316,26 @@ void formatTo(Sink& sink, const Args&... args) {
   (std::make_index_sequence<kPieces<F>.size()>());
 }
 
+/// A text laid out in memory the way an output file lays out its lines (write and print), for
+/// a part of a file that is written later.
+class TextBuffer {
+ public:
+  void write(std::string_view text) { text_.append(text); }
+  template <FormatText F, typename... Args>
+  void print(const Args&... args) {
+    formatTo<F>(*this, args...);
+  }
+  /// The parts of a laid-out line, for formatTo.
+  void append(std::string_view piece) { text_.append(piece); }
+  void fill(char c, std::size_t count) { text_.append(count, c); }
+
+  const std::string& text() const { return text_; }
+  void clear() { text_.clear(); }
+
+ private:
+  std::string text_;
+};
+
 /// The text that the format `F` makes of `args`.
 template <FormatText F, typename... Args>
 std::string strFormat(const Args&... args) {

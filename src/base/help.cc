@@ -10,7 +10,7 @@ namespace {
 
 // A block ends at a line beginning "!"; a line beginning "#" turns the rest of its block red;
 // a line that ends in "\n" is followed on screen by an empty line.
-constexpr std::array<const char*, 142> kHelpLines = {
+constexpr std::array<const char*, 151> kHelpLines = {
     // HELP_TWO_FILES
     "TOLVEN requires the path names of two GEDCOM files to do a comparison.",
     "If you are not planning on doing a comparison, the second file name can",
@@ -104,6 +104,16 @@ constexpr std::array<const char*, 142> kHelpLines = {
     "(less than 8 characters) 'nametag' of your choosing.  If the nametag is",
     "already in use a new one will be assigned.\n",
     "!",
+    // HELP_BASE_FILE
+    "The merge needs a third file: the copy of your database that you sent out",
+    "(the base).  The copy that came back and your newest copy are both compared",
+    "with it, so that their changes are told apart from yours.",
+    "An empty answer returns to the command prompt.\n",
+    "!",
+    // HELP_MERGE_OUTPUTS
+    "The merge report is in file         TLV.MRG",
+    "Their new people & families are in  TLV.GED",
+    "!",
     // HELP_COMMANDS
     "Commands Available:",
     "   C    - Compare two .GED files",
@@ -111,6 +121,7 @@ constexpr std::array<const char*, 142> kHelpLines = {
     "  nFxxx - Display a family",
     "  nL    - List names, notes, sources or REFN",
     "   N    - Compare by Reference number",
+    "   M    - Merge a returned copy with the copy you sent",
     "  nR    - Create a file for the Roots Surname List (RSL)",
     "  nSxxx - Search for string and display raw .GED record",
     "  nT    - Translate file to a PAF or Brother's Keeper style .GED",

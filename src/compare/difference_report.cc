@@ -62,8 +62,9 @@ void shortenAndMarkLinks(EditableRecord& lines, const NewNumbering& numbering,
 }
 
 // One output line per GEDCOM line from `start` on, or per event with its date and place.
+template <typename Report>
 void writeListing(const EditableRecord& lines, std::size_t start, int first, int last,
-                  OutputFile& report) {
+                  Report& report) {
   auto inRange = [&](std::size_t k) {
     return static_cast<long>(k) >= first && static_cast<long>(k) <= last;
   };
@@ -72,7 +73,7 @@ void writeListing(const EditableRecord& lines, std::size_t start, int first, int
     char mark = inRange(k) ? '*' : ' ';
     const std::string_view text = textFrom(line, 2);
     if (!isEventLine(line)) {
-      report.print<"%c  %s\n">(mark, text);
+      report.template print<"%c  %s\n">(mark, text);
       continue;
     }
     // Only the record's own lines are looked at.
@@ -81,10 +82,10 @@ void writeListing(const EditableRecord& lines, std::size_t start, int first, int
     const bool withPlace = after.starts_with('2');
     if (inRange(k + 1) || (withPlace && inRange(k + 2))) mark = '*';
     const std::string_view date = textFrom(next, 7);
-    report.print<"%c  %-5s %s">(mark, text, date);
+    report.template print<"%c  %-5s %s">(mark, text, date);
     if (withPlace) {
       const std::string_view place = textFrom(after, 6);
-      report.print<"   %s\n">(place);
+      report.template print<"   %s\n">(place);
       k += 2;
     } else {
       report.write("\n");
@@ -100,8 +101,9 @@ void reportDifferences(const Record& file1, const Record& file2, const NewNumber
   reportDifferences(file1, file2, numbering, MissingNumbers(numbering), first, last, report);
 }
 
+template <typename Report>
 void reportDifferences(const Record& file1, const Record& file2, const NewNumbering& numbering,
-                       const MissingNumbers& missing, int first, int last, OutputFile& report) {
+                       const MissingNumbers& missing, int first, int last, Report& report) {
   report.write("\n");
   const bool individual = file1.kind() == RecordKind::kIndividual;
   EditableRecord lines(file1);
@@ -110,8 +112,8 @@ void reportDifferences(const Record& file1, const Record& file2, const NewNumber
   std::size_t start;
   if (individual) {
     const std::string_view sex = textFrom(lines.line(2), 2);
-    report.print<"%c  %-5s %-30s %s  ">(first == 1 || first == 2 ? '*' : ' ', file1.id().c_str(),
-                                        file1.personName().c_str(), sex);
+    report.template print<"%c  %-5s %-30s %s  ">(
+        first == 1 || first == 2 ? '*' : ' ', file1.id().c_str(), file1.personName().c_str(), sex);
     if (first == 1) {
       if (::strcasecmp(file1.personName().c_str(), file2.personName().c_str()) == 0) {
         report.write("  << CAPITALIZATION\n");
@@ -121,26 +123,31 @@ void reportDifferences(const Record& file1, const Record& file2, const NewNumber
         report.write("  << DIFFERENT PERSON?\n");
       }
       const std::string_view oldName = textFrom(file2.line(1), 7);
-      report.print<"----- WAS   %s      %s\n">(oldName,
-                                               extractFields(file2, false).birthDate.c_str());
+      report.template print<"----- WAS   %s      %s\n">(
+          oldName, extractFields(file2, false).birthDate.c_str());
     } else {
-      report.print<"    (first %d - last %d)\n">(first + 1, last + 1);
+      report.template print<"    (first %d - last %d)\n">(first + 1, last + 1);
     }
     if (last == 1) return;
     start = 3;
   } else {
     const char mark = first < 3 ? '*' : ' ';
     const std::string_view husband = textFrom(lines.line(1), 2);
-    report.print<"%c  %-5s  %s   ">(mark, file1.id().c_str(), husband);
+    report.template print<"%c  %-5s  %s   ">(mark, file1.id().c_str(), husband);
     start = 2;
     if (charAt(lines.line(2), 2) == 'W') {
       const std::string_view wife = textFrom(lines.line(2), 2);
-      report.print<"%s">(wife);
+      report.template print<"%s">(wife);
       start = 3;
     }
     report.write("\n");
   }
   writeListing(lines, start, first, last, report);
 }
+
+template void reportDifferences(const Record&, const Record&, const NewNumbering&,
+                                const MissingNumbers&, int, int, OutputFile&);
+template void reportDifferences(const Record&, const Record&, const NewNumbering&,
+                                const MissingNumbers&, int, int, TextBuffer&);
 
 }  // namespace tolven

@@ -1,6 +1,7 @@
 // The difference block that describes a changed record in the comparison report.
 #pragma once
 
+#include "base/format.h"
 #include "compare/new_numbering.h"
 
 namespace tolven {
@@ -14,8 +15,14 @@ class Record;
 /// name is shown with file 2's name and birth date.
 void reportDifferences(const Record& file1, const Record& file2, const NewNumbering& numbering,
                        int first, int last, OutputFile& report);
-/// The same, with the numbering's lists looked up in `missing` (made from `numbering`).
+/// The same, with the numbering's lists looked up in `missing` (made from `numbering`), into an
+/// output file or a text in memory.
+template <typename Report>
 void reportDifferences(const Record& file1, const Record& file2, const NewNumbering& numbering,
-                       const MissingNumbers& missing, int first, int last, OutputFile& report);
+                       const MissingNumbers& missing, int first, int last, Report& report);
+extern template void reportDifferences(const Record&, const Record&, const NewNumbering&,
+                                       const MissingNumbers&, int, int, OutputFile&);
+extern template void reportDifferences(const Record&, const Record&, const NewNumbering&,
+                                       const MissingNumbers&, int, int, TextBuffer&);
 
 }  // namespace tolven

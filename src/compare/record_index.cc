@@ -179,42 +179,44 @@ void sayTwice(Console& console, const GedFileSlot& slot) {
 }
 
 bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index) {
-  index.records.clear();
   index.built = false;
   Console& loads = index.loadConsole != nullptr ? *index.loadConsole : console;
-  if (!positionSlot(file2, kFileStart)) {
-    checkReadError(console, file2);
+  index.built = indexFile(console, file2, index.keys, index.records, index.noteLinesRead, loads);
+  return index.built;
+}
+
+bool indexFile(Console& console, GedFileSlot& file, RecordKeys& keys, RecordIndex& records,
+               bool noteLinesRead, Console& loads) {
+  records.clear();
+  if (!positionSlot(file, kFileStart)) {
+    checkReadError(console, file);
     return false;
   }
   // Room for the records of a file of that size (mostly a few hundred bytes each): the table
   // need not grow meanwhile.
-  index.records.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(file2.fileSize / 256, 1u << 24)));
+  records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file.fileSize / 256, 1u << 24)));
   std::string scratch;
   for (;;) {
     if (checkAbort(console)) return false;
-    const RecordPlace place = nextRecordPlace(file2);
-    if (loadRecord(loads, file2, index.noteLinesRead)) break;
-    const Record& record = file2.record();
-    const RecordKey key = index.keys.of(record);
+    const RecordPlace place = nextRecordPlace(file);
+    if (loadRecord(loads, file, noteLinesRead)) break;
+    const Record& record = file.record();
+    const RecordKey key = keys.of(record);
     // The next record's first line is read already: its slot is asked for now.
     RecordKey following;
-    if (index.keys.ofHeadLine(file2.currentLine(), following))
-      index.records.prefetchSlot(following);
-    const auto [entry, added] = index.records.add(key);
+    if (keys.ofHeadLine(file.currentLine(), following)) records.prefetchSlot(following);
+    const auto [entry, added] = records.add(key);
     if (!added) {
       if ((entry->marks & RecordIndex::kTwiceInFile2) == 0) {
         entry->marks |= RecordIndex::kTwiceInFile2;
-        sayTwice(console, file2);
+        sayTwice(console, file);
       }
       continue;
     }
     entry->place = place;
     entry->hash = linesHash(record, scratch);
   }
-  if (checkReadError(console, file2)) return false;
-  index.built = true;
-  return true;
+  return !checkReadError(console, file);
 }
 
 }  // namespace tolven

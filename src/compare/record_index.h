@@ -250,6 +250,11 @@ bool startsAtFirstIndividual(GedFileSlot& slot);
 /// and after a read error (said); true with `index.built` otherwise.
 bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index);
 
+/// The same for any file, into `records` with keys made by `keys` (several indexes that share
+/// one RecordKeys give the same text the same number); the loads go through `loads`.
+bool indexFile(Console& console, GedFileSlot& file, RecordKeys& keys, RecordIndex& records,
+               bool noteLinesRead, Console& loads);
+
 /// "ID occurs twice in NAME; only the first is compared" for the record of the slot.
 void sayTwice(Console& console, const GedFileSlot& slot);
 

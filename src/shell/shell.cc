@@ -12,6 +12,7 @@
 #include "compare/compare_files.h"
 #include "lists/listing.h"
 #include "lists/surname_list.h"
+#include "merge/merge.h"
 #include "output/translate.h"
 #include "shell/session.h"
 #include "shell/working_file.h"
@@ -40,6 +41,12 @@ void runCompare(Session& s) {
 
 void runCompareByReference(Session& s) {
   compareByReference(s.console, s.slot(0), s.slot(1), s.startClockText, s.noteLinesRead);
+}
+
+void runMerge(Session& s) {
+  mergeReturnedCopy(
+      s.console, s.slot(0), s.slot(1), s.slot(2), [&s] { return enterBaseFile(s); },
+      s.destinationStyle, s.startClockText, s.noteLinesRead);
 }
 
 void runDisplay(Session& s) {
@@ -87,6 +94,7 @@ constexpr CommandRow kCommands[] = {
     {'C', runCompare, "Compare two .GED files"},
     {'D', runDisplay, "Display an individual's families (I) or a family (F)"},
     {'L', runListing, "List names, notes, sources or REFN"},
+    {'M', runMerge, "Merge a returned copy with the copy you sent"},
     {'N', runCompareByReference, "Compare by Reference number"},
     {'R', runSurnameList, "Create a file for the Roots Surname List (RSL)"},
     {'S', runSearch, "Search for string and display raw .GED record"},

@@ -48,6 +48,18 @@ const std::vector<AbortRow>& abortRows() {
          EXPECT_TRUE(holds(dir.read("tlv.mm"), "New Individuals = I")) << dir.read("tlv.mm");
          EXPECT_TRUE(dir.read("tlv.ged").ends_with("0 TRLR\n"));
        }},
+      // Three copies of one file: the walk in step over all three.
+      {"M",
+       "M\nbase\n1\nN\n",
+       {"tlv.mrg", "tlv.ged"},
+       "Merge complete",
+       [](const std::string& screen, const TempDir& dir) {
+         // The report holds its head and what was found; the counts are not claimed.
+         EXPECT_FALSE(holds(screen, "Merge complete")) << screen;
+         EXPECT_TRUE(holds(dir.read("tlv.mrg"), "   Base   = BASE.GED\n")) << dir.read("tlv.mrg");
+         EXPECT_FALSE(holds(dir.read("tlv.mrg"), "Counts")) << dir.read("tlv.mrg");
+         EXPECT_TRUE(dir.read("tlv.ged").ends_with("0 TRLR\n"));
+       }},
       {"N",
        "N\n",
        {"tlv.mm"},
@@ -155,6 +167,7 @@ void writePair(const TempDir& dir) {
   dir.write("tolven.txt", "");
   dir.write("big.ged", largeFile());
   dir.write("copy.ged", largeFile());
+  dir.write("base.ged", largeFile());
 }
 
 // Runs each row's walk and stops it with `key`.

@@ -32,7 +32,7 @@ const char kOldFile[] = "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 REFN 7\n0 TRLR
 
 // The letters that start a command (in either case), besides "Q" and the prefixes "1" and
 // "2". "D" is the display's letter in the table: "DI1" reaches the display as "I1" does.
-const std::string kCommandLetters = "CDFILNRSTV!?";
+const std::string kCommandLetters = "CDFILMNRSTV!?";
 
 class CommandTableTest : public ::testing::Test {
  protected:
@@ -77,6 +77,8 @@ TEST_F(CommandTableTest, EachCommandLetterRunsItsCommandInEitherCase) {
       // The display's own letter in the table: typed, it reaches the display too.
       {"DI1", "   Finding the individual\n   Locating family F1\n"},
       {"L", "\nListing types available:\n"},
+      {"M",
+       "\nMerge a returned copy with the copy you sent\nPath of the copy you sent out (base): "},
       {"N", "\nCompare by reference number\n7 - I1 "},
       {"R", "Create a file for submission to the Roots Surname List\n"},
       {"SAnn", "\n0 @I1@ INDI                              NEW.GED\n"},

@@ -50,6 +50,7 @@ inline const std::string kCommandList =
     "  nFxxx - Display a family\r\n"
     "  nL    - List names, notes, sources or REFN\r\n"
     "   N    - Compare by Reference number\r\n"
+    "   M    - Merge a returned copy with the copy you sent\r\n"
     "  nR    - Create a file for the Roots Surname List (RSL)\r\n"
     "  nSxxx - Search for string and display raw .GED record\r\n"
     "  nT    - Translate file to a PAF or Brother's Keeper style .GED\r\n"
