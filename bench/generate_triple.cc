@@ -78,9 +78,10 @@ const T& Pick(Rng& r, const std::array<T, N>& list) {
   return list[r.Below(N)];
 }
 
+// Given names, a woman's and a man's in turn.
 constexpr std::array<std::string_view, 12> kTheirGivens = {"Maria", "Johan", "Elin",   "Per",
-                                                           "Karl",  "Ida",   "Gustaf", "Hedvig",
-                                                           "Oskar", "Selma", "Axel",   "Tekla"};
+                                                           "Ida",   "Karl",  "Hedvig", "Gustaf",
+                                                           "Selma", "Oskar", "Tekla",  "Axel"};
 constexpr std::array<std::string_view, 12> kMyGivens = {"Louise", "Henry",  "Alice", "Thomas",
                                                         "Grace",  "Walter", "Edith", "Frank",
                                                         "Mabel",  "Arthur", "Ruth",  "Samuel"};
@@ -475,7 +476,9 @@ std::vector<Added> Generator::AdditionGroup(uint64_t group, uint64_t& next_indiv
            e;
   };
   auto coin = [&] { return r.Below(2) == 0; };
-  auto given = [&](const auto& list) { return Pick(r, list); };
+  auto given = [&](const auto& list, bool male) {
+    return list[2 * r.Below(list.size() / 2) + (male ? 1 : 0)];
+  };
   auto newIndividual = [&] { return "I" + std::to_string(next_individual++); };
   auto newFamily = [&] { return "F" + std::to_string(next_family++); };
   auto oldOne = [&](const std::vector<std::string>& ids) {
@@ -492,14 +495,14 @@ std::vector<Added> Generator::AdditionGroup(uint64_t group, uint64_t& next_indiv
       std::string text = "0 @" + family + "@ FAM" + e;
       if (husband.empty()) {
         husband = newIndividual();
-        const std::string_view name = given(kTheirGivens);
+        const std::string_view name = given(kTheirGivens, true);
         out.push_back({Kind::kIndividual, husband, kTheirs,
                        person(husband, true, name, surname, year) + "1 FAMS @" + family + "@" + e,
                        "", "Added by them"});
       }
       text += "1 HUSB @" + husband + "@" + e;
       const std::string wife = newIndividual();
-      const std::string_view wife_name = given(kTheirGivens);
+      const std::string_view wife_name = given(kTheirGivens, false);
       const std::string_view maiden_name = Pick(r, kSurnames);
       out.push_back(
           {Kind::kIndividual, wife, kTheirs,
@@ -511,7 +514,7 @@ std::vector<Added> Generator::AdditionGroup(uint64_t group, uint64_t& next_indiv
       for (uint64_t k = 0; k < children; ++k) {
         const std::string child = newIndividual();
         const bool male = coin();
-        const std::string_view name = given(kTheirGivens);
+        const std::string_view name = given(kTheirGivens, male);
         out.push_back(
             {Kind::kIndividual, child, kTheirs,
              person(child, male, name, surname, year + 25 + 2 * k) + "1 FAMC @" + family + "@" + e,
@@ -525,7 +528,7 @@ std::vector<Added> Generator::AdditionGroup(uint64_t group, uint64_t& next_indiv
       const std::string child = newIndividual();
       const std::string parents = oldOne(s_.families);
       const bool male = coin();
-      const std::string_view name = given(kTheirGivens);
+      const std::string_view name = given(kTheirGivens, male);
       std::string text = person(child, male, name, surname, year);
       if (!parents.empty()) text += "1 FAMC @" + parents + "@" + e;
       out.push_back({Kind::kIndividual, child, kTheirs, text, "", "Added by them"});
@@ -534,8 +537,8 @@ std::vector<Added> Generator::AdditionGroup(uint64_t group, uint64_t& next_indiv
     case Addition::kBothPerson: {
       const std::string id = newIndividual();
       const bool male = coin();
-      const std::string_view theirs_given = given(kTheirGivens);
-      const std::string_view my_given = given(kMyGivens);
+      const std::string_view theirs_given = given(kTheirGivens, male);
+      const std::string_view my_given = given(kMyGivens, male);
       Rng again = r;  // the same birth in both: only the given names differ
       std::string theirs_text = person(id, male, theirs_given, surname, year);
       r = again;
@@ -557,7 +560,7 @@ std::vector<Added> Generator::AdditionGroup(uint64_t group, uint64_t& next_indiv
       if (coin()) {
         const std::string id = newIndividual();
         const bool male = coin();
-        const std::string_view name = given(kMyGivens);
+        const std::string_view name = given(kMyGivens, male);
         out.push_back({Kind::kIndividual, id, kBoth, person(id, male, name, surname, year), "",
                        "Same addition in both"});
       } else {
@@ -573,7 +576,7 @@ std::vector<Added> Generator::AdditionGroup(uint64_t group, uint64_t& next_indiv
     case Addition::kMyAddition: {
       const std::string id = newIndividual();
       const bool male = coin();
-      const std::string_view name = given(kMyGivens);
+      const std::string_view name = given(kMyGivens, male);
       out.push_back(
           {Kind::kIndividual, id, kMine, person(id, male, name, surname, year), "", "Added by me"});
       break;
