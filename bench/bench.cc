@@ -505,8 +505,13 @@ int run(const Options& o) {
   std::string mergeMemory;
   for (const std::string& size : o.sizes) {
     const double kb = static_cast<double>(peaks["M " + size]);
-    mergeMemory += (mergeMemory.empty() ? "" : ", ") + text("%.1f MB", kb / 1024.0) + " at " +
-                   size + " (" + text("%.0f", kb * 1024.0 / recordsOfTriple[size]) +
+    mergeMemory += (mergeMemory.empty() ? "" : ", ");
+    if (mergeFailed.count(size) != 0) {
+      mergeMemory += "FAILED at " + size;
+      continue;
+    }
+    mergeMemory += text("%.1f MB", kb / 1024.0) + " at " + size + " (" +
+                   text("%.0f", kb * 1024.0 / recordsOfTriple[size]) +
                    " bytes per record of the three files)";
   }
   targets += "- M peak RSS, stated: " + mergeMemory + "\n";

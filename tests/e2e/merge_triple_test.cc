@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "support/gedcom_variants.h"
-#include "support/output_entries.h"
 #include "support/run_binary.h"
 
 namespace tolven::e2e {
@@ -45,12 +44,23 @@ std::string fileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The lines of a text without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 using Entries = std::set<std::pair<std::string, std::string>>;  // (class, identifier)
 
 // The edits of edits.txt, by class (every class the generator writes).
 std::map<std::string, std::vector<std::string>> editsByClass(const std::string& text) {
   std::map<std::string, std::vector<std::string>> edits;
-  for (const std::string& line : testutil::textLines(text)) {
+  for (const std::string& line : linesOf(text)) {
     const std::size_t tab = line.find('\t');
     if (tab != std::string::npos) edits[line.substr(0, tab)].push_back(line.substr(tab + 1));
   }
@@ -78,7 +88,7 @@ Report readReport(const std::string& text) {
   const std::set<std::string> headings(kSections.begin(), kSections.end());
   std::string section;
   bool inCounts = false;
-  for (const std::string& line : testutil::textLines(text)) {
+  for (const std::string& line : linesOf(text)) {
     if (inCounts) {
       if (!line.empty()) report.counts.push_back(line);
     } else if (line == "Counts") {
@@ -185,7 +195,9 @@ TEST_P(MergeTriple, ReportListsExactlyTheEditsInTheirClasses) {
   // Theirs is often the larger copy, which the start-up asks about.
   const std::string larger = triple.theirs.size() > triple.mine.size() ? "Y\n" : "";
   const RunResult run = runTolven(dir, "mine.ged\ntheirs.ged\n" + larger + "M\nbase.ged\n\nN\nQ\n");
-  ASSERT_NE(run.output.find("Merge a returned copy with the copy you sent"), std::string::npos)
+  // The command's title line (the command list's row for M begins with blanks).
+  const std::string title = "\nMerge a returned copy with the copy you sent";
+  ASSERT_NE(run.output.find(title), std::string::npos)
       << "this build has no command M (the merge); the screen begins:\n"
       << run.output.substr(0, 1500);
   ASSERT_TRUE(dir.exists("tlv.mrg")) << run.output;
@@ -212,7 +224,7 @@ TEST_P(MergeTriple, ReportListsExactlyTheEditsInTheirClasses) {
   for (const std::string& what : kSections) {
     const auto found = edits.find(what);
     counts.push_back(countLine(what, found == edits.end() ? 0 : found->second.size()));
-    EXPECT_NE(textAfter(run.output, "Merge a returned copy").find(counts.back()), std::string::npos)
+    EXPECT_NE(textAfter(run.output, title).find(counts.back()), std::string::npos)
         << "the screen shows no line \"" << counts.back() << "\"";
   }
   EXPECT_EQ(report.counts, counts);
