@@ -192,7 +192,8 @@ TEST_P(MergeTriple, ReportListsExactlyTheEditsInTheirClasses) {
   dir.write("base.ged", triple.base);
   dir.write("mine.ged", triple.mine);
   dir.write("theirs.ged", triple.theirs);
-  // Theirs is often the larger copy, which the start-up asks about.
+  // Mine is file 1 and theirs file 2 (often the larger, which the start-up asks about); then
+  // M, the copy sent out, no destination style (an empty answer) and the REFN lines compared.
   const std::string larger = triple.theirs.size() > triple.mine.size() ? "Y\n" : "";
   const RunResult run = runTolven(dir, "mine.ged\ntheirs.ged\n" + larger + "M\nbase.ged\n\nN\nQ\n");
   // The command's title line (the command list's row for M begins with blanks).
