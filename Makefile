@@ -86,9 +86,10 @@ bench:
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEN_BENCH=ON \
 	  -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(BENCH_JOBS) --target tolven tolven_generate_pair \
-	  tolven_line_loop tolven_pty_ratio tolven_bench tolven_micro -- --no-print-directory
+	  tolven_generate_triple tolven_line_loop tolven_pty_ratio tolven_bench tolven_micro -- --no-print-directory
 	$(BENCH_BUILD)/bench/tolven_bench --program $(BENCH_BUILD)/tolven \
 	  --generator $(BENCH_BUILD)/bench/tolven_generate_pair \
+	  --triple-generator $(BENCH_BUILD)/bench/tolven_generate_triple \
 	  --line-loop $(BENCH_BUILD)/bench/tolven_line_loop \
 	  --pty-ratio $(BENCH_BUILD)/bench/tolven_pty_ratio \
 	  --work $(BENCH_WORK) --sizes "$(BENCH_SIZES)" --runs $(BENCH_RUNS) $(BENCH_RESULTS)

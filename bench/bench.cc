@@ -6,8 +6,10 @@
 // usual end (its exit code and its closing message), so that a smoke run catches a command
 // that fails, never a timing.
 //
-//   tolven_bench --program P --generator G --line-loop L --pty-ratio R --work DIR
-//                [--sizes "1M 10M 100M"] [--runs N] [--results FILE]
+// The merge M runs on a triple made from each pair's older file by the triple generator.
+//
+//   tolven_bench --program P --generator G --triple-generator T --line-loop L --pty-ratio R
+//                --work DIR [--sizes "1M 10M 100M"] [--runs N] [--results FILE]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -36,7 +39,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-  std::string program, generator, lineLoop, ptyRatio, work, results;
+  std::string program, generator, tripleGenerator, lineLoop, ptyRatio, work, results;
   std::vector<std::string> sizes{"1M", "10M", "100M"};
   int runs = 5;
 };
@@ -161,6 +164,15 @@ void writeShuffled(const std::string& from, const std::string& to, std::uint64_t
   if (!out) throw std::runtime_error("cannot write " + to);
 }
 
+// The records of a GEDCOM file (its lines "0 @...").
+double recordCount(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  double count = 0;
+  while (std::getline(in, line)) count += line.starts_with("0 @") ? 1 : 0;
+  return count;
+}
+
 struct Command {
   std::string name;
   std::string typed;   // the command line and its answers
@@ -232,8 +244,10 @@ int run(const Options& o) {
   std::vector<Row> rows;
   std::map<std::string, double> seconds;  // "C 100M" and the like, for the targets
   std::map<std::string, long> peaks;
-  std::map<std::string, double> newFileBytes;    // the size of file 1 of each pair
-  std::map<std::string, double> recordsOfFile2;  // the records of file 2 of each pair
+  std::map<std::string, double> newFileBytes;     // the size of file 1 of each pair
+  std::map<std::string, double> recordsOfFile2;   // the records of file 2 of each pair
+  std::map<std::string, double> recordsOfTriple;  // the records of the three files of M
+  std::set<std::string> mergeFailed;              // the sizes where M did not run to its end
   std::string ptyTables;
   int failures = 0;
 
@@ -259,13 +273,7 @@ int run(const Options& o) {
     const double newBytes = static_cast<double>(fs::file_size(newFile));
     const double oldBytes = static_cast<double>(fs::file_size(oldFile));
     newFileBytes[size] = newBytes;
-    {
-      std::ifstream in(oldFile, std::ios::binary);
-      std::string line;
-      double count = 0;
-      while (std::getline(in, line)) count += line.starts_with("0 @") ? 1 : 0;
-      recordsOfFile2[size] = count;
-    }
+    recordsOfFile2[size] = recordCount(oldFile);
     std::fprintf(stderr, "%s: new.ged %.1f MB, old.ged %.1f MB\n", size.c_str(), newBytes / 1e6,
                  oldBytes / 1e6);
 
@@ -359,6 +367,55 @@ int run(const Options& o) {
                    megabytes(cost.peakKb).c_str());
     }
 
+    // M on a triple made from the older file (the copy sent out): mine and theirs with about
+    // one record in 200 edited and as many groups of records added, against the line loop
+    // over the bytes of the three files.
+    {
+      const std::string triple = pair + "/triple";
+      if (!fs::exists(triple + "/edits.txt")) {
+        std::fprintf(stderr, "generating the %s triple\n", size.c_str());
+        if (runChild({o.tripleGenerator, pair + "/old.ged", triple, "1"}, "", "", "").status != 0) {
+          throw std::runtime_error("the triple generator failed for " + size);
+        }
+      }
+      const std::string mergeDir = dir + "-merge";
+      fs::create_directories(mergeDir);
+      std::vector<std::string> files;
+      for (const char* name : {"base.ged", "mine.ged", "theirs.ged"}) {
+        fs::remove(mergeDir + "/" + name);
+        fs::create_symlink(fs::absolute(triple + "/" + name), mergeDir + "/" + name);
+        files.push_back(mergeDir + "/" + name);
+      }
+      recordsOfTriple[size] = recordCount(files[0]) + recordCount(files[1]) + recordCount(files[2]);
+      writeFile(mergeDir + "/tolven.txt", "The manual is not needed here.\n");
+      std::vector<std::string> loopArgs = {o.lineLoop};
+      loopArgs.insert(loopArgs.end(), files.begin(), files.end());
+      const Cost loop3 = measure(o.runs, loopArgs, mergeDir, "", "");
+      rows.push_back({"line loop (base, mine, theirs)", size, loop3, "1.00", ""});
+      // The copy that came back is mostly the larger one, which the start-up asks about.
+      const bool larger = fs::file_size(files[2]) > fs::file_size(files[1]);
+      const std::string input = mergeDir + "/typed.txt";
+      writeFile(input, std::string("mine.ged\ntheirs.ged\n") + (larger ? "Y\n" : "") +
+                           "M\nbase.ged\n1\nN\nQ\n");
+      const std::string screen = mergeDir + "/screen.txt";
+      const Cost cost = measure(o.runs, {o.program}, mergeDir, input, screen);
+      const std::string shown = readFile(screen);
+      if (cost.status != 0 || shown.find("TLV.MRG") == std::string::npos) {
+        std::fprintf(stderr, "FAILED: M on the %s triple (exit %d); the screen ends:\n%s\n",
+                     size.c_str(), cost.status,
+                     shown.substr(shown.size() > 600 ? shown.size() - 600 : 0).c_str());
+        mergeFailed.insert(size);
+        ++failures;
+      }
+      rows.push_back({mergeFailed.count(size) != 0 ? "M (FAILED)" : "M (× line loop: wall)", size,
+                      cost, text("%.2f", cost.seconds / loop3.seconds), ""});
+      seconds["M " + size] = cost.seconds;
+      peaks["M " + size] = cost.peakKb;
+      std::fprintf(stderr, "  %-14s %8.3f s %8.1f MB/s  %s\n", "M", cost.seconds,
+                   static_cast<double>(cost.read) / 1e6 / cost.seconds,
+                   megabytes(cost.peakKb).c_str());
+    }
+
     // C, N and S on a pseudo-terminal, where the program looks at the keyboard as it works.
     const std::string ptyOut = dir + "/pty.txt";
     const Cost pty =
@@ -400,6 +457,11 @@ int run(const Options& o) {
   };
   line("C × line loop", ratioOf("C"), 2.5);
   line("C shuffled × line loop (wall)", ratioOf("C shuffled (× line loop: wall)"), 2.5);
+  if (mergeFailed.count(big) != 0) {
+    targets += "- M × line loop: FAILED (M did not run to its end) (at most 3.00) NOT met\n";
+  } else {
+    line("M × line loop", ratioOf("M (× line loop: wall)"), 3.0);
+  }
   line("S not found × line loop", ratioOf("S not found"), 2.5);
   line("S found late × line loop", ratioOf("S found late"), 2.5);
   line("C × diff", seconds["C " + big] / seconds["diff " + big], 0.15);
@@ -439,6 +501,20 @@ int run(const Options& o) {
                      " bytes per record of file 2)";
   }
   targets += "- C shuffled peak RSS less C's in order: its index, stated: " + shuffledIndex + "\n";
+  // M holds what it needs of the records of the three files: its peak, stated, per record.
+  std::string mergeMemory;
+  for (const std::string& size : o.sizes) {
+    const double kb = static_cast<double>(peaks["M " + size]);
+    mergeMemory += (mergeMemory.empty() ? "" : ", ");
+    if (mergeFailed.count(size) != 0) {
+      mergeMemory += "FAILED at " + size;
+      continue;
+    }
+    mergeMemory += text("%.1f MB", kb / 1024.0) + " at " + size + " (" +
+                   text("%.0f", kb * 1024.0 / recordsOfTriple[size]) +
+                   " bytes per record of the three files)";
+  }
+  targets += "- M peak RSS, stated: " + mergeMemory + "\n";
   for (const char* name : {"V", "R"}) {
     line(std::string(name) + " peak RSS in MB",
          static_cast<double>(peaks[std::string(name) + " " + big]) / 1024.0, 64.0);
@@ -488,6 +564,8 @@ int main(int argc, char** argv) {
       o.program = value;
     else if (key == "--generator")
       o.generator = value;
+    else if (key == "--triple-generator")
+      o.tripleGenerator = value;
     else if (key == "--line-loop")
       o.lineLoop = value;
     else if (key == "--pty-ratio")
@@ -507,16 +585,17 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (o.program.empty() || o.generator.empty() || o.lineLoop.empty() || o.ptyRatio.empty() ||
-      o.work.empty() || o.sizes.empty()) {
+  if (o.program.empty() || o.generator.empty() || o.tripleGenerator.empty() || o.lineLoop.empty() ||
+      o.ptyRatio.empty() || o.work.empty() || o.sizes.empty()) {
     std::fprintf(stderr,
-                 "usage: %s --program P --generator G --line-loop L --pty-ratio R --work DIR "
-                 "[--sizes \"1M 10M 100M\"] [--runs N] [--results FILE]\n",
+                 "usage: %s --program P --generator G --triple-generator T --line-loop L "
+                 "--pty-ratio R --work DIR [--sizes \"1M 10M 100M\"] [--runs N] [--results FILE]\n",
                  argv[0]);
     return 2;
   }
   // The children run in the pair's directory: every path is made absolute first.
-  for (std::string* path : {&o.program, &o.generator, &o.lineLoop, &o.ptyRatio, &o.work}) {
+  for (std::string* path :
+       {&o.program, &o.generator, &o.tripleGenerator, &o.lineLoop, &o.ptyRatio, &o.work}) {
     *path = fs::absolute(*path).string();
   }
   try {
