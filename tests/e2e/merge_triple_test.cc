@@ -6,6 +6,7 @@
 // records in another order.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -98,7 +99,8 @@ Report readReport(const std::string& text) {
       report.headings.push_back(line);
     } else if (section.empty()) {
       report.head.push_back(line);
-    } else if (!line.empty() && line[0] != ' ' && line[0] != '*' && line[0] != '\t') {
+    } else if (!line.empty() && std::isalnum(static_cast<unsigned char>(line[0])) != 0) {
+      // A block's "----- WAS" line also stands at column 1, but no identifier begins so.
       report.entries[section].push_back(line.substr(0, line.find(' ')));
     }
   }
