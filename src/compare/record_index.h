@@ -113,23 +113,36 @@ class RecordKeys {
   std::vector<const std::string*> names_;  ///< the texts by their numbers (from 1)
 };
 
-/// A hash of a record's lines as they are loaded: records with the same lines have the same
-/// hash, and two records with other lines the same hash only by a chance of one in 2^64.
-/// `scratch` is room for a record whose lines do not stand joined in the reader's buffer.
-std::uint64_t linesHash(const Record& record, std::string& scratch);
+/// A fingerprint of a record's lines as they are loaded: records with the same lines have the
+/// same one, and two records with other lines the same one only by a chance of one in 2^128
+/// (two independent hashes of 64 bits of the lines' text, each with its length and the count of
+/// lines).
+struct LinesPrint {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  bool operator==(const LinesPrint&) const = default;
+};
 
-/// The records of a file by key, each key once: where its first record stands, the hash of
-/// that record's lines and a few marks. Memory: the entries, 40 bytes each, in the order in
+/// The fingerprint of the lines whose text (each line but the last followed by "\n") is `text`.
+LinesPrint linesPrint(std::string_view text, std::size_t lineCount);
+/// The fingerprint of a loaded record's lines; `scratch` is room for a record whose lines do
+/// not stand joined in the reader's buffer.
+LinesPrint linesPrint(const Record& record, std::string& scratch);
+
+/// The records of a file by key, each key once: where its first record stands, the fingerprint
+/// of that record's lines and a few marks. Memory: the entries, 56 bytes each, in the order in
 /// which they were added (in blocks of 4096, which never move), and a hash table of 8-byte
 /// slots, at most half of them in use (16 to 32 bytes for each entry).
 class RecordIndex {
  public:
   struct Entry {
     RecordPlace place;
-    std::uint64_t hash = 0;
-    // The key, laid out flat: 40 bytes in all.
+    LinesPrint print;
+    // The key, laid out flat, and the bytes from the record's first line to the line that ends
+    // it (0 when unknown): 56 bytes in all.
     RecordNumber number = 0;
     std::uint32_t text = 0;
+    std::uint32_t extent = 0;
     RecordKind kind = RecordKind::kIndividual;
     std::uint8_t marks = 0;
 
@@ -197,7 +210,7 @@ class RecordIndex {
     if (slot == 0) return;
     // The key, the hash and the marks, which may stand in two lines of the cache.
     const char* entry = reinterpret_cast<const char*>(&at(static_cast<std::uint32_t>(slot) - 1));
-    __builtin_prefetch(entry + offsetof(Entry, hash));
+    __builtin_prefetch(entry + offsetof(Entry, print));
     __builtin_prefetch(entry + offsetof(Entry, marks));
   }
 
@@ -252,5 +265,7 @@ bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index);
 
 /// "ID occurs twice in NAME; only the first is compared" for the record of the slot.
 void sayTwice(Console& console, const GedFileSlot& slot);
+/// The same for the record of the slot with the identifier `id`.
+void sayTwice(Console& console, std::string_view id, const GedFileSlot& slot);
 
 }  // namespace tolven
