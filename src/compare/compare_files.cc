@@ -473,6 +473,9 @@ void Comparison::walkByIndex() {
   openProbe();
   // File 1 from its first record, in its own order.
   if (!positionSlot(file1_, kFileStart)) return;
+  // The key of the record whose first line is the current line, once it is known.
+  RecordKey next;
+  bool nextKnown = false;
   for (;;) {
     if (checkAbort(console_)) return;
     if (outputFailed()) return;
@@ -480,18 +483,18 @@ void Comparison::walkByIndex() {
     // is loaded from its first line.
     SkimmedRecord skimmed;
     if (skimRecord(file1_, noteLinesRead_, skimmed)) {
-      RecordKey key;
-      index_.keys.ofHeadLine(skimmed.head, key);
+      RecordKey key = next;
+      if (!nextKnown) index_.keys.ofHeadLine(skimmed.head, key);
       // The next record's first line is read already: its slot of the index is asked for now.
-      RecordKey following;
-      const bool ahead = index_.keys.ofHeadLine(file1_.currentLine(), following);
-      if (ahead) index_.records.prefetchSlot(following);
+      nextKnown = index_.keys.ofHeadLine(file1_.currentLine(), next);
+      if (nextKnown) index_.records.prefetchSlot(next);
       if (passedUnchanged(skimmed, key)) {
-        if (ahead) index_.records.prefetchEntry(following);
+        if (nextKnown) index_.records.prefetchEntry(next);
         continue;
       }
       if (!positionSlot(file1_, skimmed.place)) return;
     }
+    nextKnown = false;
     if (load(file1_)) break;
     const Record& record = file1_.record();
     const RecordKey key = index_.keys.of(record);

@@ -119,8 +119,39 @@ LinesPrint linesPrint(const Record& record, std::string& scratch) {
   return linesPrint(text, record.lineCount());
 }
 
+RecordIndex::Entry& RecordIndex::append(const RecordKey& key) {
+  if ((size_ & (kBlock - 1)) == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+  Entry& entry = at_(size_);
+  entry.number = key.number;
+  entry.text = key.text;
+  entry.kind = key.kind;
+  if (key.unnumbered) entry.marks = kUnnumbered;
+  ++size_;
+  return entry;
+}
+
 std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
-  if (2 * (size_ + 1) > slots_.size()) grow();
+  if (tableOf(key) != nullptr) {
+    std::vector<std::uint32_t>& table = byNumber_[key.kind == RecordKind::kFamily ? 1 : 0];
+    // A number within reach of the table: it grows up to four times the entries and 4096 more.
+    const std::uint64_t reach = 4 * (static_cast<std::uint64_t>(size_) + 1024);
+    if (key.number < table.size() || key.number < reach) {
+      const std::size_t number = static_cast<std::size_t>(key.number);
+      if (number >= table.size()) {
+        table.resize(
+            std::max<std::size_t>(number + 1, std::min<std::uint64_t>(2 * table.size(), reach)));
+      }
+      if (table[number] != 0) return {&at_(table[number] - 1), false};
+      if (numberedHashed_) {
+        if (Entry* hashed = findHashed(key)) return {hashed, false};
+      }
+      Entry& entry = append(key);
+      entry.marks |= kByNumber;
+      table[number] = static_cast<std::uint32_t>(size_);
+      return {&entry, true};
+    }
+  }
+  if (2 * (hashed_ + 1) > slots_.size()) grow();
   const std::uint64_t h = hashOf(key);
   std::size_t at = h & mask_;
   for (;; at = (at + 1) & mask_) {
@@ -131,13 +162,9 @@ std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
       if (entry.has(key)) return {&entry, false};
     }
   }
-  if ((size_ & (kBlock - 1)) == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
-  Entry& entry = at_(size_);
-  entry.number = key.number;
-  entry.text = key.text;
-  entry.kind = key.kind;
-  if (key.unnumbered) entry.marks = kUnnumbered;
-  ++size_;
+  Entry& entry = append(key);
+  ++hashed_;
+  if (tableOf(key) != nullptr) numberedHashed_ = true;
   slots_[at] = (h & 0xFFFFFFFF00000000u) | size_;
   return {&entry, true};
 }
@@ -155,7 +182,9 @@ void RecordIndex::grow() {
 void RecordIndex::rehash(std::size_t size) {
   slots_.assign(size, 0);
   mask_ = size - 1;
-  for (std::size_t k = 0; k < size_; ++k) place(hashOf(at_(k).key()), k);
+  for (std::size_t k = 0; k < size_; ++k) {
+    if ((at_(k).marks & kByNumber) == 0) place(hashOf(at_(k).key()), k);
+  }
 }
 
 void RecordIndex::place(std::uint64_t h, std::size_t k) {
@@ -197,11 +226,10 @@ bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index) {
     checkReadError(console, file2);
     return false;
   }
-  // Room for the records of a file of that size (mostly a few hundred bytes each): the table
-  // need not grow meanwhile.
-  index.records.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(file2.fileSize / 256, 1u << 24)));
   std::string scratch;
+  // The key of the record whose first line is the current line, once it is known.
+  RecordKey following;
+  bool followingKnown = false;
   for (;;) {
     if (checkAbort(console)) return false;
     RecordKey key;
@@ -210,13 +238,17 @@ bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index) {
     std::uint64_t extent = 0;
     std::string_view id;
     SkimmedRecord skimmed;
-    if (skimRecord(file2, index.noteLinesRead, skimmed)) {
+    const bool skimmedOne = skimRecord(file2, index.noteLinesRead, skimmed);
+    if (skimmedOne) {
       // Most records: their lines as the file holds them.
-      index.keys.ofHeadLine(skimmed.head, key);
+      if (followingKnown) {
+        key = following;
+      } else {
+        index.keys.ofHeadLine(skimmed.head, key);
+      }
       place = skimmed.place;
       print = linesPrint(skimmed.text, skimmed.lineCount);
       extent = skimmed.extent;
-      id = readRecordHead(skimmed.head).id;
     } else {
       place = nextRecordPlace(file2);
       if (loadRecord(loads, file2, index.noteLinesRead)) break;
@@ -227,14 +259,13 @@ bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index) {
       id = record.id();
     }
     // The next record's first line is read already: its slot is asked for now.
-    RecordKey following;
-    if (index.keys.ofHeadLine(file2.currentLine(), following))
-      index.records.prefetchSlot(following);
+    followingKnown = index.keys.ofHeadLine(file2.currentLine(), following);
+    if (followingKnown) index.records.prefetchSlot(following);
     const auto [entry, added] = index.records.add(key);
     if (!added) {
       if ((entry->marks & RecordIndex::kTwiceInFile2) == 0) {
         entry->marks |= RecordIndex::kTwiceInFile2;
-        sayTwice(console, id, file2);
+        sayTwice(console, skimmedOne ? readRecordHead(skimmed.head).id : id, file2);
       }
       continue;
     }

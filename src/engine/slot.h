@@ -137,7 +137,7 @@ class GedFileSlot {
   /// True when the normalisation leaves the line as it is, tested cheaply: no leading blank,
   /// and level 0 or a tag of at most four characters followed by a blank (or a short line
   /// without small letters). False says nothing.
-  static bool plainLine(std::span<const char> line) {
+  [[gnu::always_inline]] static bool plainLine(std::span<const char> line) {
     const std::size_t n = line.size();
     if (n >= 7) return line[0] != ' ' && (line[0] == '0' || line[5] == ' ' || line[6] == ' ');
     if (n == 0) return true;
