@@ -96,7 +96,10 @@ bool skimRecord(GedFileSlot& slot, bool noteLinesRead, SkimmedRecord& skimmed) {
   const std::size_t headSize = slot.currentLine_.size();
   // The record's bytes stay in the buffer while it is read, up to half of it.
   stream.hold(start);
+  // No more than half the buffer, and no more than the loader keeps of a record (one that it
+  // cuts short, it tells): a line begins before `limit` and ends before `byteEnd`.
   const std::uint64_t limit = start + stream.capacity() / 2;
+  const std::uint64_t byteEnd = start + std::min<std::uint64_t>(slot.recordByteLimit, UINT32_MAX);
   std::uint64_t end = start + headSize;  // the end of the last line taken
   std::size_t lines = 1;
   const bool skipNotes = !noteLinesRead;
@@ -107,8 +110,8 @@ bool skimRecord(GedFileSlot& slot, bool noteLinesRead, SkimmedRecord& skimmed) {
   };
   auto recordLine = [&](std::span<const char> line, std::uint64_t at)
       __attribute__((always_inline)) {
-    return at <= limit && !line.empty() && line[0] >= '1' && line[0] <= '9' && joined(line, at) &&
-           GedFileSlot::plainLine(line) &&
+    return at <= limit && at + line.size() < byteEnd && !line.empty() && line[0] >= '1' &&
+           line[0] <= '9' && joined(line, at) && GedFileSlot::plainLine(line) &&
            !(skipNotes && std::string_view(line.data(), line.size()).starts_with("1 NOTE "));
   };
   auto endsRecord = [&](std::span<const char> line, std::uint64_t at) {
@@ -161,6 +164,8 @@ bool skimRecord(GedFileSlot& slot, bool noteLinesRead, SkimmedRecord& skimmed) {
     positionSlot(slot, place);
     return false;
   }
+  // The trailer becomes the end mark, as the loader makes it.
+  if (slot.currentLine_ == "0 TRLR") slot.putEndMark();
   skimmed.place = place;
   skimmed.head = std::string_view(stream.bytesAt(start), headSize);
   skimmed.text = std::string_view(stream.bytesAt(start), static_cast<std::size_t>(end - start));
