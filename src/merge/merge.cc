@@ -207,7 +207,7 @@ class Merge {
   // The walk by the indexes.
   void openProbe(int file);
   const Record* loadAt(int file, const RecordPlace& place);
-  bool differsFromLoaded(const Record& record, std::uint64_t hash, int file,
+  bool differsFromLoaded(const Record& record, const LinesPrint& print, int file,
                          const RecordIndex::Entry& entry);
   bool entriesDiffer(const RecordIndex::Entry& mine, const RecordIndex::Entry& base);
   void addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::Entry* theirs,
@@ -395,17 +395,17 @@ const Record* Merge::loadAt(int file, const RecordPlace& place) {
   return &slot.record();
 }
 
-bool Merge::differsFromLoaded(const Record& record, std::uint64_t hash, int file,
+bool Merge::differsFromLoaded(const Record& record, const LinesPrint& print, int file,
                               const RecordIndex::Entry& entry) {
   // The same lines are the same record; other lines may still compare the same (REFN lines
   // ignored, or identifiers written another way).
-  if (entry.hash == hash) return false;
+  if (entry.print == print) return false;
   const Record* other = loadAt(file, entry.place);
   return other != nullptr && differ(record, *other);
 }
 
 bool Merge::entriesDiffer(const RecordIndex::Entry& mine, const RecordIndex::Entry& base) {
-  if (mine.hash == base.hash) return false;
+  if (mine.print == base.print) return false;
   const Record* mineRecord = loadAt(kMine, mine.place);
   const Record* baseRecord = loadAt(kBase, base.place);
   return mineRecord != nullptr && baseRecord != nullptr && differ(*mineRecord, *baseRecord);
@@ -451,15 +451,15 @@ Walked Merge::walkByIndex() {
       continue;
     }
     own->place = place;
-    own->hash = linesHash(record, scratch_);
+    own->print = linesPrint(record, scratch_);
     RecordIndex::Entry* base = index_[kBase].find(key);
     RecordIndex::Entry* mine = index_[kMine].find(key);
     if (base != nullptr) base->marks |= kMet;
     const std::optional<MergeClass> c = classOf(
         true, mine != nullptr, base != nullptr,
-        [&] { return differsFromLoaded(record, own->hash, kBase, *base); },
+        [&] { return differsFromLoaded(record, own->print, kBase, *base); },
         [&] { return entriesDiffer(*mine, *base); },
-        [&] { return differsFromLoaded(record, own->hash, kMine, *mine); });
+        [&] { return differsFromLoaded(record, own->print, kMine, *mine); });
     if (loadFailed_) return Walked::kStopped;
     if (c) addIndexed(*c, key, own, mine, base);
   }
