@@ -90,12 +90,12 @@ TEST(KeptTagsTest, TranslationKeepsTagsWhole) {
 }
 
 // C compares the whole tags: a change in a long tag's value, or in the tag past its fourth
-// character, is a change of the record and is reported with the tag as it stands; a new
-// record carries its tags whole into tlv.ged.
+// character, is a change of the record and is reported with the tag as it stands (a pointer
+// after it shortened as after any tag); a new record carries its tags whole into tlv.ged.
 TEST(KeptTagsTest, ComparisonSeesTagsWhole) {
   const Lines john = {
-      "0 @I12@ INDI",  "1 NAME John /Smith/", "1 SEX M",      "1 BIRTH",    "2 DATE 12 DEC 1925",
-      "2 PLAC Boston", "1 _FSFTID LZ5V-8QK",  "1 _MILT Navy", "1 FAMS @F3@"};
+      "0 @I12@ INDI",  "1 NAME John /Smith/", "1 SEX M",      "1 BIRTH",       "2 DATE 12 DEC 1925",
+      "2 PLAC Boston", "1 _FSFTID LZ5V-8QK",  "1 _MILT Navy", "1 _PHOTO @M1@", "1 FAMS @F3@"};
   auto johnWith = [&](std::size_t k, const std::string& line) {
     Lines lines = john;
     lines[k] = line;
@@ -113,12 +113,14 @@ TEST(KeptTagsTest, ComparisonSeesTagsWhole) {
            "   BIRT  12 DEC 1925    Boston\n"
            "*  _FSFTID LZ5V-8QK\n"
            "   _MILT Navy\n"
+           "   _PHOTO  M1\n"
            "   FAMS  F3\n"},
       {"the tag changed past its fourth character", johnWith(7, "1 _MILTID Navy"),
        "\n   " + head + "    (first 8 - last 8)\n" +
            "   BIRT  12 DEC 1925    Boston\n"
            "   _FSFTID LZ5V-8QK\n"
            "*  _MILT Navy\n"
+           "   _PHOTO  M1\n"
            "   FAMS  F3\n"},
       {"the same tags, whole", john, ""},
   };
