@@ -67,6 +67,39 @@ TEST(EngineNormaliseTest, NormaliseLine) {
 
 class EngineReadLineTest : public testutil::SlotsFixture {};
 
+// Every line of a loaded record reads as normaliseLine gives it, whether the loader took it
+// as it stands in the buffer or normalised it there, and a normalised line reads the same
+// again: tags of every length and case, after levels of one and two digits, with and
+// without a value or leading blanks.
+TEST_F(EngineReadLineTest, LoadedLinesReadAsNormaliseLineGivesThem) {
+  const char* const tags[] = {"_LINK", "_Link",      "EMAIL",      "email", "BIRTH", "birth",
+                              "birt",  "BIRT",       "NAME",       "name",  "SEX",   "sex",
+                              "NO",    "OCCUPATION", "occupation", "@N12@", "_D10",  "_uid"};
+  std::vector<std::string> raw;
+  for (const char* level : {"1", "2", "10"}) {
+    for (const char* tag : tags) {
+      for (const char* value : {"", " x", " John /Smith/"}) {
+        for (const char* lead : {"", "  "})
+          raw.push_back(std::string(lead) + level + " " + tag + value);
+      }
+    }
+  }
+  std::string bytes = "0 @I1@ INDI\n";
+  std::vector<std::string> expected = {"0 @I1@ INDI"};
+  for (const std::string& line : raw) {
+    bytes += line + "\n";
+    std::string normalised = line;
+    normaliseLine(normalised);
+    std::string again = normalised;
+    normaliseLine(again);
+    EXPECT_EQ(again, normalised) << "raw: \"" << line << "\"";
+    expected.push_back(normalised);
+  }
+  GedFileSlot& slot = openRewound(bytes + "0 TRLR\n");
+  ASSERT_FALSE(load(slot));
+  EXPECT_EQ(recordLines(slot), expected);
+}
+
 TEST_F(EngineReadLineTest, ReadLineNormalisesEveryLineAndCountsIt) {
   std::string bytes;
   for (const NormaliseCase& c : kNormaliseCases) bytes += c.raw + "\r\n";
