@@ -89,8 +89,9 @@ runTolven() {
 # The warnings of Gramps' import of $1, by kind: each kind of problem once, with how often it
 # came and its first line. Other messages of Gramps (a file it refuses) come as they are.
 warningsOf() {
-  grep -v -a -E "ICU not loaded|Gtk-(WARNING|CRITICAL)|Locale not supported|fallback 'C' locale|^Opened successfully|^Importing: file|^Cleaning up|^$" "$1" |
-    sed -E 's/^GEDCOM import report: ([0-9]+) errors detected /GEDCOM import report: \1 errors detected\n/' |
+  { grep -v -a -E "ICU not loaded|Gtk-(WARNING|CRITICAL)|Locale not supported|fallback 'C' locale|^Opened successfully|^Importing: file|^Cleaning up|^$" "$1" || true; } |
+    sed -E -e 's/^GEDCOM import report: ([0-9]+) errors detected /GEDCOM import report: \1 errors detected\n/' \
+      -e 's/ +$//' |
     awk '
       /^GEDCOM import report:/ { print "    " $0; next }
       /^                                        / { next }  # the further lines of a warning
@@ -98,6 +99,15 @@ warningsOf() {
         problem = $0; sub(/ *   Line +[0-9]+: .*/, "", problem)
         sub(/^Could not import .*/, "Could not import (a media file)", problem)
         where = $0; sub(/.*   Line +/, "line ", where)
+        if (!(problem in count)) { order[++kinds] = problem; first[problem] = where }
+        count[problem]++
+        next
+      }
+      /^Error: [A-Z]+ .* not in input GEDCOM/ {
+        # A record that a pointer names and the file lacks: Gramps makes an empty one.
+        kind = $0; sub(/^Error: /, "", kind); sub(/ .*/, "", kind)
+        problem = "Error: " kind " not in input GEDCOM, an empty record made for it"
+        where = $0; sub(/^Error: [A-Z]+ /, "", where); sub(/ not in input GEDCOM.*/, "", where)
         if (!(problem in count)) { order[++kinds] = problem; first[problem] = where }
         count[problem]++
         next
