@@ -60,10 +60,11 @@ struct Pair {
 // The records of `ged` that an older copy of it leaves out: of each kind (individuals,
 // families, other records), the 10th, the 20th, ... in file order; of the individuals and
 // the families also the last five, so that the newer file has numbers above the older one's.
-// The submitter stays.
+// The submitter and the blocks without an identifier ("0 _EVDEF BIRT") stay.
 bool leftOutOfOlderCopy(const std::string& record, std::size_t indexInKind, std::size_t ofKind) {
   const GedcomKind kind = testutil::kindOf(record);
   const std::string firstLine = record.substr(0, record.find('\n'));
+  if (testutil::identifierOf(record).empty()) return false;
   if (kind == GedcomKind::kOther && firstLine.find(" SUBM") != std::string::npos) return false;
   if (indexInKind % 10 == 9) return true;
   return kind != GedcomKind::kOther && indexInKind + 5 >= ofKind;
