@@ -18,6 +18,7 @@
 #include "compare/difference_report.h"
 #include "compare/new_numbering.h"
 #include "compare/record_index.h"
+#include "engine/byte_scan.h"
 #include "engine/fields.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
@@ -252,6 +253,8 @@ class Comparison {
   bool file1HoldsFamily(RecordNumber number);
 
   // For the walk by the index.
+  bool passedUnchanged(const SkimmedRecord& skimmed, const RecordKey& key);
+  bool linksToNewFamily(std::string_view text) const;
   bool firstOfKey(const RecordKey& key, RecordIndex::Entry* partner);
   void settlePartnersOfNew();
   const Record* loadFile2(const RecordIndex::Entry& entry);
@@ -358,8 +361,8 @@ bool Comparison::file1HoldsFamily(RecordNumber number) {
 }
 
 void Comparison::openProbe() {
-  // Jumping from record to record, a small buffer reads little more than each record.
-  constexpr std::size_t kProbeBuffer = 2 * 1024;
+  // Jumping from record to record, each read takes the record's bytes (see loadFile2).
+  constexpr std::size_t kProbeBuffer = 64 * 1024;
   probeUsable_ = probe_.open(file2_.openedPath, kProbeBuffer) && probe_.identity().has_value() &&
                  probe_.identity() == file2_.identity();
   probe_.displayName = file2_.displayName;
@@ -372,8 +375,8 @@ const Record* Comparison::loadFile2(const RecordIndex::Entry& entry) {
   // then what there was to say. Where it fails, file 2 itself is read there.
   if (probeUsable_) {
     SilentConsole quiet;
-    if (positionSlot(probe_, entry.place) && !loadRecord(quiet, probe_, noteLinesRead_) &&
-        entry.has(index_.keys.of(probe_.record()))) {
+    if (positionSlot(probe_, entry.place, entry.extent) &&
+        !loadRecord(quiet, probe_, noteLinesRead_) && entry.has(index_.keys.of(probe_.record()))) {
       return &probe_.record();
     }
   }
@@ -432,15 +435,67 @@ void Comparison::settlePartnersOfNew() {
   }
 }
 
+bool Comparison::linksToNewFamily(std::string_view text) const {
+  // The link lines, which begin "1 FAM", after a line end: never the first line.
+  static const scan::Needle kLink("\n1 FAM");
+  const std::size_t size = kLink.text.size();
+  if (text.size() < size) return false;
+  const std::size_t places = text.size() - size + 1;
+  std::size_t found[16];
+  for (std::size_t at = 0; at < places;) {
+    const std::size_t count = scan::listText(text.data(), places, at, kLink, found, 16);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string_view line = text.substr(found[k] + 1);
+      if (linkNumber(line.substr(0, line.find('\n'))) >= numbering_.firstNewFamily) return true;
+    }
+  }
+  return false;
+}
+
+bool Comparison::passedUnchanged(const SkimmedRecord& skimmed, const RecordKey& key) {
+  RecordIndex::Entry* partner = index_.records.find(key);
+  // Only the first record of its key that file 1 has, not new, whose partner has the same
+  // lines, and without a link to a new family (which counts as a change even then): nothing
+  // of it is reported or written.
+  if (partner == nullptr || (partner->marks & RecordIndex::kMetInFile1) != 0) return false;
+  if (key.kind == RecordKind::kIndividual && key.number >= numbering_.firstNewIndividual) {
+    return false;
+  }
+  if (key.kind == RecordKind::kFamily && key.number >= numbering_.firstNewFamily) return false;
+  if (linesPrint(skimmed.text, skimmed.lineCount) != partner->print) return false;
+  if (linksToNewFamily(skimmed.text)) return false;
+  partner->marks |= RecordIndex::kMetInFile1;
+  if (numbersTyped_) keysNotNew_.push_back(key);
+  return true;
+}
+
 void Comparison::walkByIndex() {
   openProbe();
   // File 1 from its first record, in its own order.
   if (!positionSlot(file1_, kFileStart)) return;
-  load(file1_);
+  // The key of the record whose first line is the current line, once it is known.
+  RecordKey next;
+  bool nextKnown = false;
   for (;;) {
     if (checkAbort(console_)) return;
-    if (file1_.record().isEndMark()) break;
     if (outputFailed()) return;
+    // Most records are passed over unloaded: those whose partner has the same lines. Any other
+    // is loaded from its first line.
+    SkimmedRecord skimmed;
+    if (skimRecord(file1_, noteLinesRead_, skimmed)) {
+      RecordKey key = next;
+      if (!nextKnown) index_.keys.ofHeadLine(skimmed.head, key);
+      // The next record's first line is read already: its slot of the index is asked for now.
+      nextKnown = index_.keys.ofHeadLine(file1_.currentLine(), next);
+      if (nextKnown) index_.records.prefetchSlot(next);
+      if (passedUnchanged(skimmed, key)) {
+        if (nextKnown) index_.records.prefetchEntry(next);
+        continue;
+      }
+      if (!positionSlot(file1_, skimmed.place)) return;
+    }
+    nextKnown = false;
+    if (load(file1_)) break;
     const Record& record = file1_.record();
     const RecordKey key = index_.keys.of(record);
     RecordIndex::Entry* partner = index_.records.find(key);
@@ -464,7 +519,7 @@ void Comparison::walkByIndex() {
         // A partner with the same lines need not be read: the pair is compared as a record
         // with itself.
         const Record* old = &record;
-        if (linesHash(record, scratch_) != partner->hash) old = loadFile2(*partner);
+        if (linesPrint(record, scratch_) != partner->print) old = loadFile2(*partner);
         if (old == nullptr) return;
         comparePair(*old);
       } else {
@@ -473,7 +528,6 @@ void Comparison::walkByIndex() {
       }
     }
     if (ahead) index_.records.prefetchEntry(following);
-    load(file1_);
   }
   if (partnersOfNew_) settlePartnersOfNew();
   // The records of file 2 that file 1 lacks, in file 2's order.

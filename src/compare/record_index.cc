@@ -12,14 +12,16 @@ namespace tolven {
 
 namespace {
 
-static_assert(sizeof(RecordIndex::Entry) == 40);
+static_assert(sizeof(RecordIndex::Entry) == 56);
 
 // The hash of a run of bytes: 16 bytes at a time, each pair of 8-byte words multiplied into
 // 128 bits and folded (the scheme of the wyhash family).
 __extension__ using Wide = unsigned __int128;
 
-constexpr std::uint64_t kSecret[4] = {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu, 0x8ebc6af09c88c6e3u,
-                                      0x589965cc75374cc3u};
+// Two sets of constants (odd, with about as many bits set as clear) for two independent hashes.
+constexpr std::uint64_t kSecrets[2][4] = {
+    {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu, 0x8ebc6af09c88c6e3u, 0x589965cc75374cc3u},
+    {0x1d8e4e27c47d124fu, 0x9e3779b97f4a7c15u, 0xd6e8feb86659fd93u, 0xc2b2ae3d27d4eb4fu}};
 
 inline void multiply(std::uint64_t& a, std::uint64_t& b) {
   const Wide product = static_cast<Wide>(a) * b;
@@ -44,8 +46,9 @@ inline std::uint64_t read4(const char* p) {
   return v;
 }
 
-std::uint64_t hashBytes(const char* p, std::size_t n, std::uint64_t seed) {
-  seed ^= fold(seed ^ kSecret[0], kSecret[1]);
+std::uint64_t hashBytes(const char* p, std::size_t n, std::uint64_t seed,
+                        const std::uint64_t (&secret)[4]) {
+  seed ^= fold(seed ^ secret[0], secret[1]);
   std::uint64_t a = 0;
   std::uint64_t b = 0;
   if (n <= 16) {
@@ -64,16 +67,16 @@ std::uint64_t hashBytes(const char* p, std::size_t n, std::uint64_t seed) {
       std::uint64_t second = seed;
       std::uint64_t third = seed;
       do {
-        seed = fold(read8(p) ^ kSecret[1], read8(p + 8) ^ seed);
-        second = fold(read8(p + 16) ^ kSecret[2], read8(p + 24) ^ second);
-        third = fold(read8(p + 32) ^ kSecret[3], read8(p + 40) ^ third);
+        seed = fold(read8(p) ^ secret[1], read8(p + 8) ^ seed);
+        second = fold(read8(p + 16) ^ secret[2], read8(p + 24) ^ second);
+        third = fold(read8(p + 32) ^ secret[3], read8(p + 40) ^ third);
         p += 48;
         left -= 48;
       } while (left > 48);
       seed ^= second ^ third;
     }
     while (left > 16) {
-      seed = fold(read8(p) ^ kSecret[1], read8(p + 8) ^ seed);
+      seed = fold(read8(p) ^ secret[1], read8(p + 8) ^ seed);
       p += 16;
       left -= 16;
     }
@@ -81,10 +84,10 @@ std::uint64_t hashBytes(const char* p, std::size_t n, std::uint64_t seed) {
     a = read8(p + left - 16);
     b = read8(p + left - 8);
   }
-  a ^= kSecret[1];
+  a ^= secret[1];
   b ^= seed;
   multiply(a, b);
-  return fold(a ^ kSecret[0] ^ n, b ^ kSecret[1]);
+  return fold(a ^ secret[0] ^ n, b ^ secret[1]);
 }
 
 }  // namespace
@@ -96,7 +99,12 @@ std::uint32_t RecordKeys::textNumber(const std::string& text) {
   return at->second;
 }
 
-std::uint64_t linesHash(const Record& record, std::string& scratch) {
+LinesPrint linesPrint(std::string_view text, std::size_t lineCount) {
+  return {hashBytes(text.data(), text.size(), lineCount, kSecrets[0]),
+          hashBytes(text.data(), text.size(), lineCount ^ 0x2545f4914f6cdd1du, kSecrets[1])};
+}
+
+LinesPrint linesPrint(const Record& record, std::string& scratch) {
   std::string_view text = record.text();
   if (text.empty()) {
     // The lines one after another, each but the last followed by a line end, as text() gives
@@ -108,11 +116,42 @@ std::uint64_t linesHash(const Record& record, std::string& scratch) {
     }
     text = scratch;
   }
-  return hashBytes(text.data(), text.size(), record.lineCount());
+  return linesPrint(text, record.lineCount());
+}
+
+RecordIndex::Entry& RecordIndex::append(const RecordKey& key) {
+  if ((size_ & (kBlock - 1)) == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+  Entry& entry = at_(size_);
+  entry.number = key.number;
+  entry.text = key.text;
+  entry.kind = key.kind;
+  if (key.unnumbered) entry.marks = kUnnumbered;
+  ++size_;
+  return entry;
 }
 
 std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
-  if (2 * (size_ + 1) > slots_.size()) grow();
+  if (tableOf(key) != nullptr) {
+    std::vector<std::uint32_t>& table = byNumber_[key.kind == RecordKind::kFamily ? 1 : 0];
+    // A number within reach of the table: it grows up to four times the entries and 4096 more.
+    const std::uint64_t reach = 4 * (static_cast<std::uint64_t>(size_) + 1024);
+    if (key.number < table.size() || key.number < reach) {
+      const std::size_t number = static_cast<std::size_t>(key.number);
+      if (number >= table.size()) {
+        table.resize(
+            std::max<std::size_t>(number + 1, std::min<std::uint64_t>(2 * table.size(), reach)));
+      }
+      if (table[number] != 0) return {&at_(table[number] - 1), false};
+      if (numberedHashed_) {
+        if (Entry* hashed = findHashed(key)) return {hashed, false};
+      }
+      Entry& entry = append(key);
+      entry.marks |= kByNumber;
+      table[number] = static_cast<std::uint32_t>(size_);
+      return {&entry, true};
+    }
+  }
+  if (2 * (hashed_ + 1) > slots_.size()) grow();
   const std::uint64_t h = hashOf(key);
   std::size_t at = h & mask_;
   for (;; at = (at + 1) & mask_) {
@@ -123,13 +162,9 @@ std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
       if (entry.has(key)) return {&entry, false};
     }
   }
-  if ((size_ & (kBlock - 1)) == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
-  Entry& entry = at_(size_);
-  entry.number = key.number;
-  entry.text = key.text;
-  entry.kind = key.kind;
-  if (key.unnumbered) entry.marks = kUnnumbered;
-  ++size_;
+  Entry& entry = append(key);
+  ++hashed_;
+  if (tableOf(key) != nullptr) numberedHashed_ = true;
   slots_[at] = (h & 0xFFFFFFFF00000000u) | size_;
   return {&entry, true};
 }
@@ -147,7 +182,9 @@ void RecordIndex::grow() {
 void RecordIndex::rehash(std::size_t size) {
   slots_.assign(size, 0);
   mask_ = size - 1;
-  for (std::size_t k = 0; k < size_; ++k) place(hashOf(at_(k).key()), k);
+  for (std::size_t k = 0; k < size_; ++k) {
+    if ((at_(k).marks & kByNumber) == 0) place(hashOf(at_(k).key()), k);
+  }
 }
 
 void RecordIndex::place(std::uint64_t h, std::size_t k) {
@@ -174,8 +211,11 @@ bool startsAtFirstIndividual(GedFileSlot& slot) {
 }
 
 void sayTwice(Console& console, const GedFileSlot& slot) {
-  console.say<"%s occurs twice in %s; only the first is compared\n">(slot.record().id(),
-                                                                     slot.displayName);
+  sayTwice(console, slot.record().id(), slot);
+}
+
+void sayTwice(Console& console, std::string_view id, const GedFileSlot& slot) {
+  console.say<"%s occurs twice in %s; only the first is compared\n">(id, slot.displayName);
 }
 
 bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index) {
@@ -186,31 +226,52 @@ bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index) {
     checkReadError(console, file2);
     return false;
   }
-  // Room for the records of a file of that size (mostly a few hundred bytes each): the table
-  // need not grow meanwhile.
-  index.records.reserve(
-      static_cast<std::size_t>(std::min<std::uint64_t>(file2.fileSize / 256, 1u << 24)));
   std::string scratch;
+  // The key of the record whose first line is the current line, once it is known.
+  RecordKey following;
+  bool followingKnown = false;
   for (;;) {
     if (checkAbort(console)) return false;
-    const RecordPlace place = nextRecordPlace(file2);
-    if (loadRecord(loads, file2, index.noteLinesRead)) break;
-    const Record& record = file2.record();
-    const RecordKey key = index.keys.of(record);
+    RecordKey key;
+    RecordPlace place;
+    LinesPrint print;
+    std::uint64_t extent = 0;
+    std::string_view id;
+    SkimmedRecord skimmed;
+    const bool skimmedOne = skimRecord(file2, index.noteLinesRead, skimmed);
+    if (skimmedOne) {
+      // Most records: their lines as the file holds them.
+      if (followingKnown) {
+        key = following;
+      } else {
+        index.keys.ofHeadLine(skimmed.head, key);
+      }
+      place = skimmed.place;
+      print = linesPrint(skimmed.text, skimmed.lineCount);
+      extent = skimmed.extent;
+    } else {
+      place = nextRecordPlace(file2);
+      if (loadRecord(loads, file2, index.noteLinesRead)) break;
+      const Record& record = file2.record();
+      key = index.keys.of(record);
+      print = linesPrint(record, scratch);
+      extent = nextRecordPlace(file2).offset - place.offset;
+      id = record.id();
+    }
     // The next record's first line is read already: its slot is asked for now.
-    RecordKey following;
-    if (index.keys.ofHeadLine(file2.currentLine(), following))
-      index.records.prefetchSlot(following);
+    followingKnown = index.keys.ofHeadLine(file2.currentLine(), following);
+    if (followingKnown) index.records.prefetchSlot(following);
     const auto [entry, added] = index.records.add(key);
     if (!added) {
       if ((entry->marks & RecordIndex::kTwiceInFile2) == 0) {
         entry->marks |= RecordIndex::kTwiceInFile2;
-        sayTwice(console, file2);
+        sayTwice(console, skimmedOne ? readRecordHead(skimmed.head).id : id, file2);
       }
       continue;
     }
     entry->place = place;
-    entry->hash = linesHash(record, scratch);
+    entry->print = print;
+    entry->extent = static_cast<std::uint32_t>(std::min<std::uint64_t>(extent, UINT32_MAX));
   }
   if (checkReadError(console, file2)) return false;
   index.built = true;

@@ -113,23 +113,39 @@ class RecordKeys {
   std::vector<const std::string*> names_;  ///< the texts by their numbers (from 1)
 };
 
-/// A hash of a record's lines as they are loaded: records with the same lines have the same
-/// hash, and two records with other lines the same hash only by a chance of one in 2^64.
-/// `scratch` is room for a record whose lines do not stand joined in the reader's buffer.
-std::uint64_t linesHash(const Record& record, std::string& scratch);
+/// A fingerprint of a record's lines as they are loaded: records with the same lines have the
+/// same one, and two records with other lines the same one only by a chance of one in 2^128
+/// (two independent hashes of 64 bits of the lines' text, each with its length and the count of
+/// lines).
+struct LinesPrint {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  bool operator==(const LinesPrint&) const = default;
+};
 
-/// The records of a file by key, each key once: where its first record stands, the hash of
-/// that record's lines and a few marks. Memory: the entries, 40 bytes each, in the order in
-/// which they were added (in blocks of 4096, which never move), and a hash table of 8-byte
-/// slots, at most half of them in use (16 to 32 bytes for each entry).
+/// The fingerprint of the lines whose text (each line but the last followed by "\n") is `text`.
+LinesPrint linesPrint(std::string_view text, std::size_t lineCount);
+/// The fingerprint of a loaded record's lines; `scratch` is room for a record whose lines do
+/// not stand joined in the reader's buffer.
+LinesPrint linesPrint(const Record& record, std::string& scratch);
+
+/// The records of a file by key, each key once: where its first record stands, the fingerprint
+/// of that record's lines and a few marks. Memory: the entries, 56 bytes each, in the order in
+/// which they were added (in blocks of 4096, which never move); for the individuals and the
+/// families of a file that numbers them without large gaps (nearly every file), a table for
+/// each of the two kinds by number, 4 bytes for each number up to the highest (at most four
+/// times the count of entries and 4096 more); for every other key a hash table of 8-byte slots,
+/// at most half of them in use (16 to 32 bytes for each such entry).
 class RecordIndex {
  public:
   struct Entry {
     RecordPlace place;
-    std::uint64_t hash = 0;
-    // The key, laid out flat: 40 bytes in all.
+    LinesPrint print;
+    // The key, laid out flat, and the bytes from the record's first line to the line that ends
+    // it (0 when unknown): 56 bytes in all.
     RecordNumber number = 0;
     std::uint32_t text = 0;
+    std::uint32_t extent = 0;
     RecordKind kind = RecordKind::kIndividual;
     std::uint8_t marks = 0;
 
@@ -145,6 +161,7 @@ class RecordIndex {
   static constexpr std::uint8_t kPartnerOfNew = 8;  ///< the key of a new record of file 1
   static constexpr std::uint8_t kPassedOver = 16;   ///< passed over without a report
   static constexpr std::uint8_t kUnnumbered = 32;   ///< the key's identifier has no digit
+  static constexpr std::uint8_t kByNumber = 64;     ///< found by the table of its kind
 
   RecordIndex() = default;
   RecordIndex(const RecordIndex&) = delete;
@@ -152,21 +169,19 @@ class RecordIndex {
 
   /// The entry of `key`, or nullptr.
   Entry* find(const RecordKey& key) {
-    if (slots_.empty()) return nullptr;
-    const std::uint64_t h = hashOf(key);
-    for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
-      const std::uint64_t slot = slots_[at];
-      if (slot == 0) return nullptr;
-      // The entry is looked at only when the slot's part of the key's hash agrees.
-      if ((slot >> 32) == (h >> 32)) {
-        Entry& entry = at_(static_cast<std::uint32_t>(slot) - 1);
-        if (entry.has(key)) return &entry;
+    if (const std::vector<std::uint32_t>* table = tableOf(key)) {
+      if (key.number < table->size()) {
+        const std::uint32_t k = (*table)[static_cast<std::size_t>(key.number)];
+        if (k != 0) return &at_(k - 1);
       }
+      // Not in the table: in the hash table only when some of its kind went there.
+      if (!numberedHashed_) return nullptr;
     }
+    return findHashed(key);
   }
   /// The entry of `key`, added when there is none (then the second value is true).
   std::pair<Entry*, bool> add(const RecordKey& key);
-  /// Room for `count` entries in the table without growing.
+  /// Room for `count` entries in the hash table without growing.
   void reserve(std::size_t count);
 
   std::size_t size() const { return size_; }
@@ -179,25 +194,40 @@ class RecordIndex {
     slots_.clear();
     size_ = 0;
     mask_ = 0;
+    for (std::vector<std::uint32_t>& table : byNumber_) table.clear();
+    numberedHashed_ = false;
+    hashed_ = 0;
   }
   /// The bytes it holds.
   std::size_t memory() const {
-    return blocks_.size() * kBlock * sizeof(Entry) + slots_.capacity() * sizeof(std::uint64_t);
+    return blocks_.size() * kBlock * sizeof(Entry) + slots_.capacity() * sizeof(std::uint64_t) +
+           (byNumber_[0].capacity() + byNumber_[1].capacity()) * sizeof(std::uint32_t);
   }
 
   // A walk that knows the next key while it still works on a record asks the memory for what
   // the look-up of that key will read: first its slot of the table, later (once the slot is
   // there) its entry. The look-ups of a file out of order go all over the index.
   [[gnu::always_inline]] void prefetchSlot(const RecordKey& key) const {
+    if (const std::vector<std::uint32_t>* table = tableOf(key)) {
+      if (key.number < table->size()) {
+        __builtin_prefetch(table->data() + key.number);
+        return;
+      }
+    }
     if (!slots_.empty()) __builtin_prefetch(&slots_[hashOf(key) & mask_]);
   }
   [[gnu::always_inline]] void prefetchEntry(const RecordKey& key) const {
-    if (slots_.empty()) return;
-    const std::uint64_t slot = slots_[hashOf(key) & mask_];
-    if (slot == 0) return;
-    // The key, the hash and the marks, which may stand in two lines of the cache.
-    const char* entry = reinterpret_cast<const char*>(&at(static_cast<std::uint32_t>(slot) - 1));
-    __builtin_prefetch(entry + offsetof(Entry, hash));
+    std::uint32_t k = 0;
+    if (const std::vector<std::uint32_t>* table = tableOf(key);
+        table != nullptr && key.number < table->size()) {
+      k = (*table)[static_cast<std::size_t>(key.number)];
+    } else if (!slots_.empty()) {
+      k = static_cast<std::uint32_t>(slots_[hashOf(key) & mask_]);
+    }
+    if (k == 0) return;
+    // The key, the fingerprint and the marks, which may stand in two lines of the cache.
+    const char* entry = reinterpret_cast<const char*>(&at(k - 1));
+    __builtin_prefetch(entry + offsetof(Entry, print));
     __builtin_prefetch(entry + offsetof(Entry, marks));
   }
 
@@ -205,6 +235,26 @@ class RecordIndex {
   static constexpr std::size_t kBlockBits = 12;
   static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
 
+  /// The table by number for the key, or nullptr for a key of no table's kind.
+  const std::vector<std::uint32_t>* tableOf(const RecordKey& key) const {
+    if (key.text != 0 || key.kind == RecordKind::kOther) return nullptr;
+    return &byNumber_[key.kind == RecordKind::kFamily ? 1 : 0];
+  }
+  Entry* findHashed(const RecordKey& key) {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t h = hashOf(key);
+    for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
+      const std::uint64_t slot = slots_[at];
+      if (slot == 0) return nullptr;
+      // The entry is looked at only when the slot's part of the key's hash agrees.
+      if ((slot >> 32) == (h >> 32)) {
+        Entry& entry = at_(static_cast<std::uint32_t>(slot) - 1);
+        if (entry.has(key)) return &entry;
+      }
+    }
+  }
+  /// A new entry for `key`, the last one.
+  Entry& append(const RecordKey& key);
   static std::uint64_t hashOf(const RecordKey& key) {
     std::uint64_t h = key.number ^ (static_cast<std::uint64_t>(key.text) << 40) ^
                       (static_cast<std::uint64_t>(key.kind) << 62);
@@ -225,6 +275,12 @@ class RecordIndex {
   /// The key's hash's upper half and 1 + the entry's index; 0 for an empty slot.
   std::vector<std::uint64_t> slots_;
   std::size_t mask_ = 0;
+  std::size_t hashed_ = 0;  ///< the entries in the hash table
+  /// The tables by number of the individuals and of the families: 1 + the entry's index, 0
+  /// for a number that the index does not hold (or holds in the hash table).
+  std::vector<std::uint32_t> byNumber_[2];
+  /// Some individual or family with a number is in the hash table.
+  bool numberedHashed_ = false;
 };
 
 /// File 2 as the comparison reads it when its records are not in number order.
@@ -252,5 +308,7 @@ bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index);
 
 /// "ID occurs twice in NAME; only the first is compared" for the record of the slot.
 void sayTwice(Console& console, const GedFileSlot& slot);
+/// The same for the record of the slot with the identifier `id`.
+void sayTwice(Console& console, std::string_view id, const GedFileSlot& slot);
 
 }  // namespace tolven

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "engine/byte_scan.h"
 
@@ -17,6 +18,9 @@ namespace {
 // The first read after a seek to a place the buffer does not hold takes a small block: a
 // search that jumps from record to record reads little more than the record it wants.
 constexpr std::size_t kShortRead = 64 * 1024;
+// What a first read after such a seek takes beyond the bytes the reader expects to need: the
+// line after a record (the next record's first line) and the byte after its line end.
+constexpr std::size_t kExpectedSlack = 256;
 
 // The generations of all readers come from one count, so that a finder never takes the
 // result of one reader's bytes for another's.
@@ -78,6 +82,7 @@ void LineSource::rewind() {
     utf16_->seek(0);
   } else if (fd_ >= 0) {
     ::lseek(fd_, 0, SEEK_SET);
+    filePosition_ = 0;
   }
   resetAt(0);
   shortRead_ = false;
@@ -88,7 +93,7 @@ bool LineSource::buffered(std::uint64_t at) const {
   return at > 0 && at >= bufferStart_ && at <= bufferStart_ + end_;
 }
 
-bool LineSource::seek(std::uint64_t at) {
+bool LineSource::seek(std::uint64_t at, std::size_t expected) {
   if (fd_ < 0) return false;
   if (buffered(at)) {
     // The bytes from `at` on are as the file holds them: lines before it that their reader
@@ -109,11 +114,13 @@ bool LineSource::seek(std::uint64_t at) {
     readFailed_ = false;
     return true;
   }
-  if (utf16_ != nullptr ? !utf16_->seek(at) : ::lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) {
-    return false;
-  }
+  // A file read as its bytes stand is read at the place by the next read itself.
+  if (utf16_ != nullptr && !utf16_->seek(at)) return false;
+  if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
   resetAt(at);
   shortRead_ = true;
+  shortReadSize_ =
+      expected == 0 ? kShortRead : std::max<std::size_t>(expected + kExpectedSlack, 1024);
   return true;
 }
 
@@ -137,12 +144,19 @@ bool LineSource::refill(std::size_t& keep) {
     // A buffer full of bytes still needed grows; normally the hold is given up long before.
     if (end_ == capacity()) buffer_.resize(capacity() * 2 + kPadding);
     std::size_t room = capacity() - end_;
-    if (shortRead_) room = std::min(room, kShortRead);
+    if (shortRead_) room = std::min(room, shortReadSize_);
     shortRead_ = false;
     ssize_t n;
+    const std::uint64_t at = bufferStart_ + end_;
     do {
-      n = utf16_ == nullptr ? ::read(fd_, buffer_.data() + end_, room)
-                            : utf16_->read(buffer_.data() + end_, room);
+      if (utf16_ != nullptr) {
+        n = utf16_->read(buffer_.data() + end_, room);
+      } else if (at == filePosition_) {
+        n = ::read(fd_, buffer_.data() + end_, room);
+        if (n > 0) filePosition_ += static_cast<std::uint64_t>(n);
+      } else {
+        n = ::pread(fd_, buffer_.data() + end_, room, static_cast<off_t>(at));
+      }
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       exhausted_ = true;

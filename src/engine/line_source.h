@@ -88,7 +88,10 @@ class LineSource {
   /// Goes on reading at byte `at` (an offset() seen before); clears the end-of-file
   /// indication. False when the file cannot be positioned there. A place that the buffer
   /// still holds is taken from it, without reading the file again; the hold is kept then.
-  bool seek(std::uint64_t at);
+  /// Otherwise the first read there takes a small block: `expected` bytes and a few more when
+  /// the reader knows that it needs about that many (the bytes of a record up to the line
+  /// after it, say), 64 KiB when it is 0; the reading goes on as usual when it needs more.
+  bool seek(std::uint64_t at, std::size_t expected = 0);
   /// True when seek(at) would take the place from the buffer.
   bool buffered(std::uint64_t at) const;
 
@@ -279,9 +282,13 @@ class LineSource {
   std::size_t indexBytes_ = kIndexBytes;
   bool exhausted_ = false;  ///< the file has no bytes beyond the buffer
   bool endOfFile_ = false;
-  bool readFailed_ = false;       ///< a read of the file failed
-  bool atStart_ = true;           ///< the next block is the file's first one
-  bool shortRead_ = false;        ///< the next read takes a small block (after a seek)
+  bool readFailed_ = false;        ///< a read of the file failed
+  bool atStart_ = true;            ///< the next block is the file's first one
+  bool shortRead_ = false;         ///< the next read takes a small block (after a seek)
+  std::size_t shortReadSize_ = 0;  ///< the size of that block
+  /// Where the file's own position stands (a file read as its bytes stand): a read that
+  /// goes on from there is a plain read, any other one says where it reads.
+  std::uint64_t filePosition_ = 0;
   std::size_t pendingEmpty_ = 0;  ///< empty lines (lone CRs) read but not yet delivered
   std::uint64_t hold_ = kNoHold;
   std::uint64_t lineOffset_ = 0;

@@ -135,6 +135,114 @@ bool GedFileSlot::keepsTag(std::span<const char> line) {
   return tagEditOf(line.data(), line.size()).what == TagEdit::kNone;
 }
 
+void GedFileSlot::forgetRecord() {
+  record_.count_ = 0;
+  record_.viewsLive_ = false;
+  record_.plain_ = true;
+  record_.joinedTo_ = Record::kUnknown;
+  record_.endMark_ = false;
+  record_.kind_ = RecordKind::kOther;
+  record_.numbered_ = false;
+  record_.number_ = 0;
+  record_.ownTag_ = true;
+  record_.tag_.clear();
+  record_.id_.clear();
+  record_.personName_.clear();
+  record_.refn_.clear();
+}
+
+bool skimRecord(GedFileSlot& slot, bool noteLinesRead, SkimmedRecord& skimmed) {
+  // The first line as the file holds it, in the buffer.
+  if (!slot.lastReadDelivered_ || slot.currentIsEndMark_ || !slot.currentInBuffer_ ||
+      slot.currentChanged_ || slot.currentViewOffset_ != slot.currentLineOffset_ ||
+      !isRecordHead(slot.currentLine_)) {
+    return false;
+  }
+  slot.forgetRecord();
+  LineSource& stream = slot.stream_;
+  const RecordPlace place = nextRecordPlace(slot);
+  const std::uint64_t start = place.offset;
+  const std::size_t headSize = slot.currentLine_.size();
+  // The record's bytes stay in the buffer while it is read, up to half of it.
+  stream.hold(start);
+  // No more than half the buffer, and no more than the loader keeps of a record (one that it
+  // cuts short, it tells): a line begins before `limit` and ends before `byteEnd`.
+  const std::uint64_t limit = start + stream.capacity() / 2;
+  const std::uint64_t byteEnd = start + std::min<std::uint64_t>(slot.recordByteLimit, UINT32_MAX);
+  std::uint64_t end = start + headSize;  // the end of the last line taken
+  std::size_t lines = 1;
+  const bool skipNotes = !noteLinesRead;
+  // A line at `at` that follows the last one taken after a single LF.
+  auto joined = [&end](std::span<const char> line, std::uint64_t at)
+      __attribute__((always_inline)) {
+    return at == end + 1 && line.data()[-1] == '\n';
+  };
+  auto recordLine = [&](std::span<const char> line, std::uint64_t at)
+      __attribute__((always_inline)) {
+    return at <= limit && at + line.size() < byteEnd && !line.empty() && line[0] >= '1' &&
+           line[0] <= '9' && joined(line, at) && GedFileSlot::plainLine(line) &&
+           !(skipNotes && std::string_view(line.data(), line.size()).starts_with("1 NOTE "));
+  };
+  auto endsRecord = [&](std::span<const char> line, std::uint64_t at) {
+    return !line.empty() && line[0] == '0' && (line.size() == 1 || line[1] == ' ') &&
+           joined(line, at);
+  };
+  bool done = false;
+  for (;;) {
+    const std::size_t taken = stream.takeWhile([&](std::span<char> line, std::uint64_t at)
+                                                   __attribute__((always_inline)) {
+                                                     if (!recordLine(line, at)) return false;
+                                                     end = at + line.size();
+                                                     return true;
+                                                   });
+    lines += taken;
+    slot.lineNumber_ += taken;
+    LineSource::Peek peek;
+    if (stream.peekLine(peek)) {
+      // The line that ended the run, which stands in the buffer as the file holds it.
+      if (!endsRecord(peek.line, peek.offset)) break;
+      stream.take(peek);
+      ++slot.lineNumber_;
+      slot.currentLineOffset_ = peek.offset;
+      slot.lastReadDelivered_ = true;
+      slot.currentIsEndMark_ = false;
+      slot.currentInBuffer_ = true;
+      slot.currentChanged_ = false;
+      slot.currentViewOffset_ = peek.offset;
+      slot.currentLine_ = std::string_view(peek.line.data(), peek.line.size());
+      done = true;
+      break;
+    }
+    // A line at the buffer's end, or of a rarer kind: read as the loader reads it.
+    slot.readRecordLine();
+    if (!slot.lastReadDelivered_ || !slot.currentInBuffer_ || slot.currentChanged_ ||
+        slot.currentViewOffset_ != slot.currentLineOffset_) {
+      break;
+    }
+    const std::span<const char> line(slot.currentLine_.data(), slot.currentLine_.size());
+    if (endsRecord(line, slot.currentLineOffset_)) {
+      done = true;
+      break;
+    }
+    if (!recordLine(line, slot.currentLineOffset_)) break;
+    end = slot.currentLineOffset_ + line.size();
+    ++lines;
+  }
+  if (!done) {
+    // Read again from its first line, which the buffer holds.
+    positionSlot(slot, place);
+    return false;
+  }
+  // The trailer becomes the end mark, as the loader makes it.
+  if (slot.currentLine_ == "0 TRLR") slot.putEndMark();
+  skimmed.place = place;
+  skimmed.head = std::string_view(stream.bytesAt(start), headSize);
+  skimmed.text = std::string_view(stream.bytesAt(start), static_cast<std::size_t>(end - start));
+  skimmed.lineCount = lines;
+  skimmed.extent = slot.currentLineOffset_ - start;
+  return true;
+}
+
 std::string_view normaliseInPlace(char* data, std::size_t size, bool& changed) {
   changed = false;
   // Most lines need nothing: no leading blank, and level 0 or a tag of at most four
@@ -237,13 +345,17 @@ RecordPlace nextRecordPlace(const GedFileSlot& slot) {
 }
 
 bool positionSlot(GedFileSlot& slot, const RecordPlace& place) {
+  return positionSlot(slot, place, 0);
+}
+
+bool positionSlot(GedFileSlot& slot, const RecordPlace& place, std::size_t expected) {
   // A place that the buffer holds is read from it, and the loaded record's bytes stay there.
   if (!slot.stream_.buffered(place.offset)) {
     slot.detachRecord();
     slot.stream_.release();
   }
   // A file that cannot be positioned is one that cannot be read on.
-  if (!slot.stream_.seek(place.offset)) {
+  if (!slot.stream_.seek(place.offset, expected)) {
     slot.readError_ = true;
     return false;
   }

@@ -37,6 +37,18 @@ struct RecordPlace {
 /// What readToRecordLine found.
 enum class RecordLineRead { kFound, kEnd, kStopped };
 
+/// A record passed over by skimRecord without loading it.
+struct SkimmedRecord {
+  RecordPlace place;      ///< where it begins
+  std::string_view head;  ///< its first line
+  /// Its lines one after another, each but the last followed by "\n": the text that
+  /// Record::text() gives for the record once it is loaded. Valid until the slot reads on.
+  std::string_view text;
+  std::size_t lineCount = 0;
+  /// The bytes from its first line up to the line that ends it.
+  std::uint64_t extent = 0;
+};
+
 /// One working file: the names it goes by, its line reader and the record loaded last. Slot 0
 /// is file 1 (the newest), slot 1 file 2 (the oldest). The reading state is the engine's: the
 /// commands read a slot through the operations below and look at its record().
@@ -76,11 +88,16 @@ class GedFileSlot {
  private:
   friend void readLine(GedFileSlot& slot);
   friend RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot);
-  friend bool positionSlot(GedFileSlot& slot, const RecordPlace& place);
+  friend bool positionSlot(GedFileSlot& slot, const RecordPlace& place, std::size_t expected);
+  /// The same for a walk that jumps from record to record: where the place is not in the buffer,
+  /// the reading there begins with one read of about `expected` bytes (those of the record up to
+  /// the line after it: SkimmedRecord::extent, say), and more only when the record needs them.
+  bool positionSlot(GedFileSlot& slot, const RecordPlace& place, std::size_t expected);
   friend RecordPlace nextRecordPlace(const GedFileSlot& slot);
   friend bool atEndOfFile(const GedFileSlot& slot);
   friend void rewindSlot(Console& console, GedFileSlot& slot);
   friend bool checkReadError(Console& console, GedFileSlot& slot);
+  friend bool skimRecord(GedFileSlot& slot, bool noteLinesRead, SkimmedRecord& skimmed);
   friend class RecordLoader;
 
   /// Reads the next line as readLine does, but leaves the loaded record as it is: the
@@ -109,6 +126,8 @@ class GedFileSlot {
   /// Before the reader may give up the loaded record's bytes: its lines become texts of
   /// their own.
   void detachRecord();
+  /// Empties the loaded record without keeping its lines: a walk reads on past it.
+  void forgetRecord();
   void putEndMark() {
     currentLine_ = kEndMarkLine;
     currentIsEndMark_ = true;
@@ -119,7 +138,7 @@ class GedFileSlot {
   /// and level 0 or a tag of at most four characters followed by a blank (or a short line
   /// without small letters), or else a tag that the normalisation keeps as it stands (an
   /// extension tag, a longer tag already upper case). False says nothing.
-  static bool plainLine(std::span<const char> line) {
+  [[gnu::always_inline]] static bool plainLine(std::span<const char> line) {
     const std::size_t n = line.size();
     if (n >= 7) {
       return line[0] != ' ' &&
@@ -171,6 +190,18 @@ void readLine(GedFileSlot& slot);
 /// each line it passes over, and gives kStopped for ESC.
 RecordLineRead readToRecordLine(Console& console, GedFileSlot& slot);
 
+/// Passes over the record whose first line is the current line without loading it, where
+/// loading it would take every line as the file holds it and say nothing: each line after the
+/// first stands in the reader's buffer one LF after the line before, begins with a level from
+/// 1 to 9 and needs no normalisation (nor is it, with `noteLinesRead` off, a level-1 note), and
+/// the record takes at most half the buffer. It ends before the next level-0 line (the next
+/// record's first line, the trailer, or a level-0 line without an identifier), which becomes
+/// the current line, as after loadRecord; `skimmed` tells the record. The record loaded before
+/// is given up (record() is empty afterwards). False for any other record: the slot stands at
+/// its first line again, and loadRecord loads it. Two files whose records have the same text
+/// load them with the same lines.
+bool skimRecord(GedFileSlot& slot, bool noteLinesRead, SkimmedRecord& skimmed);
+
 /// The place of the record whose first line is the current line (the record that the next
 /// loadRecord loads).
 RecordPlace nextRecordPlace(const GedFileSlot& slot);
@@ -179,6 +210,10 @@ RecordPlace nextRecordPlace(const GedFileSlot& slot);
 /// read then, and the next loadRecord loads that record. False when the file cannot be
 /// positioned, or nothing can be read there: a read error of the slot (see checkReadError).
 bool positionSlot(GedFileSlot& slot, const RecordPlace& place);
+/// The same for a walk that jumps from record to record: where the place is not in the buffer,
+/// the reading there begins with one read of about `expected` bytes (those of the record up to
+/// the line after it: SkimmedRecord::extent, say), and more only when the record needs them.
+bool positionSlot(GedFileSlot& slot, const RecordPlace& place, std::size_t expected);
 
 /// True once a read of this slot has reached the end of its file.
 bool atEndOfFile(const GedFileSlot& slot);

@@ -155,6 +155,50 @@ TEST_F(CompareWalkTest, WalkByIndexAgreesWithTheWalkInStep) {
   }
 }
 
+// Records whose lines are the same in both files, for which the comparison still has something
+// to say: a link to a new family that file 1 holds, REFN lines passed over when asked, a number
+// typed at or below the record's own. The walk by the index, which passes over most records
+// with the same lines unloaded, must give them what the walk in step gives them.
+TEST_F(CompareWalkTest, RecordsWithTheSameLinesGetTheFullComparison) {
+  const std::string same =
+      "0 @I1@ INDI\n1 NAME Ann /Ek/\n1 REFN 7\n1 FAMS @F1@\n1 FAMS @F2@\n"
+      "0 @I2@ INDI\n1 NAME Bo /Ek/\n1 FAMS @F9@\n0 @I3@ INDI\n1 NAME Cy /Ek/\n1 REFN 3\n";
+  const std::string older =
+      "0 HEAD\n" + same + "0 @F1@ FAM\n1 HUSB @I2@\n0 @S1@ SOUR\n1 TITL T\n0 TRLR\n";
+  // F2 is new in file 1; F9 neither file holds.
+  const std::string newer = "0 HEAD\n" + same +
+                            "0 @F1@ FAM\n1 HUSB @I2@\n0 @F2@ FAM\n1 WIFE @I1@\n"
+                            "0 @S1@ SOUR\n1 TITL T\n0 TRLR\n";
+  struct Case {
+    std::vector<std::string> typed;
+    char textAfterC;
+    const char* reported;  // a line of "tlv.mm" that the comparison must write
+  };
+  const Case cases[] = {
+      {{"1", "N"}, '\0', "*  FAMS  F2  <<"},
+      {{"1", "Y"}, '\0', "*  FAMS  F2  <<"},
+      {{"2", "Y"}, '1', ""},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& numbers : c.textAfterC == '\0'
+                                          ? std::vector<std::string>{""}
+                                          : std::vector<std::string>{"I2 F2", "I1 F1", "I4 F1"}) {
+      std::vector<std::string> typed = c.typed;
+      if (!numbers.empty()) {
+        typed.push_back(numbers.substr(0, numbers.find(' ')));
+        typed.push_back(numbers.substr(numbers.find(' ') + 1));
+      }
+      SCOPED_TRACE(typed[1] + " " + numbers);
+      const Outcome inStep = run(newer, older, typed, c.textAfterC, CompareWalk::kAsTheFilesAllow);
+      const Outcome byIndex = run(newer, older, typed, c.textAfterC, CompareWalk::kByIndex);
+      EXPECT_EQ(byIndex.screen, inStep.screen);
+      EXPECT_EQ(sortedLines(byIndex.report), sortedLines(inStep.report));
+      EXPECT_EQ(sortedRecords(byIndex.records), sortedRecords(inStep.records));
+      EXPECT_NE(inStep.report.find(c.reported), std::string::npos) << inStep.report;
+    }
+  }
+}
+
 // What the loader says about a record (an empty line, a record larger than it keeps) is said
 // once, though the walk reads the record again when it begins anew by the index.
 TEST_F(CompareWalkTest, BeginningAnewSaysNothingTwice) {

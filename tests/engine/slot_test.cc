@@ -218,3 +218,146 @@ TEST_F(RewindTest, ReportUnexpectedEndNamesTheFile) {
 
 }  // namespace
 }  // namespace tolven
+
+namespace tolven {
+namespace {
+
+// A record passed over unloaded ends where the loader would end it, with the text that the
+// loaded record has; any record that loading would take otherwise than as the file holds it,
+// or tell about, is left to the loader.
+struct SkimCase {
+  const char* name;
+  std::string record;  // the second record of the file, I2
+  bool skimmed;
+  bool noteLinesRead = true;
+};
+
+std::string longLine() {
+  return "1 NOTE " + std::string(LineSource::kMaxLine, 'x') + "\n";
+}
+
+const SkimCase kSkimCases[] = {
+    {"plain", "0 @I2@ INDI\n1 NAME Ann /Lee/\n2 GIVN Ann\n1 SEX F\n", true},
+    {"a level-0 line without identifier ends it", "0 @I2@ INDI\n1 SEX F\n0 _EVDEF x\n1 A b\n",
+     true},
+    {"a note while notes are read", "0 @I2@ INDI\n1 NOTE a\n2 CONT b\n", true},
+    {"a note while notes are left out", "0 @I2@ INDI\n1 NOTE a\n2 CONT b\n", false, false},
+    {"CR LF", "0 @I2@ INDI\r\n1 SEX F\r\n", false},
+    {"LF CR", "0 @I2@ INDI\n\r1 SEX F\n\r", false},
+    {"CR", "0 @I2@ INDI\r1 SEX F\r", false},
+    {"an empty line", "0 @I2@ INDI\n1 SEX F\n\n1 NAME Bo\n", false},
+    {"a leading blank", "0 @I2@ INDI\n 1 SEX F\n", false},
+    {"a long tag kept whole", "0 @I2@ INDI\n1 _MARNM Lee\n", true},
+    {"a long form of a standard tag", "0 @I2@ INDI\n1 BIRTH\n", false},
+    {"a short line in small letters", "0 @I2@ INDI\n1 sex\n", false},
+    {"a line of level 0 that ends nothing", "0 @I2@ INDI\n0X\n", false},
+    {"a line longer than the reader keeps", "0 @I2@ INDI\n" + longLine(), false},
+};
+
+class SkimRecordTest : public testutil::SlotsFixture {};
+
+// The lines of a loaded record, each but the last followed by "\n".
+std::string joinedLines(const Record& record) {
+  std::string text;
+  for (std::size_t k = 0; k < record.lineCount(); ++k) {
+    if (k > 0) text += '\n';
+    text += record.line(k);
+  }
+  return text;
+}
+
+TEST_F(SkimRecordTest, EndsWhereTheLoaderEndsWithTheLoadedText) {
+  for (const SkimCase& c : kSkimCases) {
+    // A buffer of a few lines as well: records across its edges.
+    for (const std::size_t buffer : {std::size_t{128}, LineSource::kBufferSize}) {
+      SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer));
+      const std::string text = "0 HEAD\n0 @I1@ INDI\n1 NAME Ed /Lee/\n" + c.record +
+                               "0 @I3@ INDI\n1 NAME Cy /Lee/\n0 TRLR\n";
+      noteLinesRead = c.noteLinesRead;
+      const std::string file = dir.write("skim.ged", text);
+      GedFileSlot loaded;
+      GedFileSlot skimming;
+      // Each says what it has to say, the same.
+      ScriptedConsole loadedSays;
+      ScriptedConsole skimmingSays;
+      ASSERT_TRUE(loaded.open(file, buffer));
+      ASSERT_TRUE(skimming.open(file, buffer));
+      rewind(loaded);
+      rewind(skimming);
+      for (int k = 1;; ++k) {
+        const RecordPlace place = nextRecordPlace(loaded);
+        const bool end = loadRecord(loadedSays, loaded, noteLinesRead);
+        SkimmedRecord skimmed;
+        const bool skim = skimRecord(skimming, noteLinesRead, skimmed);
+        if (k == 2) {
+          EXPECT_EQ(skim, c.skimmed);
+        }
+        if (!skim) {
+          // The slot stands at the record's first line again.
+          EXPECT_EQ(nextRecordPlace(skimming).offset, place.offset);
+          EXPECT_EQ(loadRecord(skimmingSays, skimming, noteLinesRead), end);
+        } else {
+          EXPECT_EQ(skimmed.place.offset, place.offset);
+          EXPECT_EQ(skimmed.place.lineNumber, place.lineNumber);
+          EXPECT_EQ(skimmed.head, loaded.record().line(0));
+          EXPECT_EQ(skimmed.text, joinedLines(loaded.record()));
+          EXPECT_EQ(skimmed.lineCount, loaded.record().lineCount());
+          EXPECT_EQ(skimmed.extent, nextRecordPlace(loaded).offset - place.offset);
+          EXPECT_EQ(skimming.record().lineCount(), 0u) << "the record before is given up";
+        }
+        EXPECT_EQ(skimming.currentLine(), loaded.currentLine());
+        EXPECT_EQ(skimming.lineNumber(), loaded.lineNumber());
+        if (end) break;
+      }
+      EXPECT_EQ(skimmingSays.output(), loadedSays.output());
+    }
+  }
+}
+
+TEST_F(SkimRecordTest, RecordsThatTheLoaderCutsShortAreLeftToIt) {
+  std::string notes;
+  for (int k = 0; k < 20; ++k) notes += "1 NOTE line " + std::to_string(k) + "\n";
+  GedFileSlot& slot = openRewound("0 HEAD\n0 @I1@ INDI\n" + notes + "0 TRLR\n");
+  slot.recordByteLimit = 200;
+  SkimmedRecord skimmed;
+  EXPECT_FALSE(skimRecord(slot, true, skimmed));
+  slot.recordByteLimit = 400;
+  EXPECT_TRUE(skimRecord(slot, true, skimmed));
+}
+
+// A jump to a record with the count of bytes it is expected to need loads the record the plain
+// jump loads, whether the count is too small, right or too large.
+TEST_F(SkimRecordTest, PositionedReadOfAnExpectedSizeLoadsTheSameRecord) {
+  std::string text = "0 HEAD\n";
+  for (int n = 1; n <= 40; ++n) {
+    text += "0 @I" + std::to_string(n) + "@ INDI\n1 NAME P" + std::to_string(n) + " /Lee/\n";
+    for (int k = 0; k < n % 7; ++k) text += "1 NOTE " + std::string(20 * k, 'a') + "\n";
+  }
+  text += "0 TRLR\n";
+  GedFileSlot& slot = openRewound(text);
+  std::vector<std::pair<RecordPlace, std::uint64_t>> places;
+  std::vector<std::string> records;
+  for (;;) {
+    const RecordPlace place = nextRecordPlace(slot);
+    if (load(slot)) break;
+    places.emplace_back(place, nextRecordPlace(slot).offset - place.offset);
+    records.emplace_back(joinedLines(slot.record()));
+  }
+  GedFileSlot jumping;
+  ASSERT_TRUE(jumping.open(dir.path() + "/family.ged", 64));
+  for (std::size_t k = places.size(); k-- > 0;) {
+    for (const std::uint64_t expected :
+         {std::uint64_t{1}, places[k].second, std::uint64_t{1} << 20}) {
+      SCOPED_TRACE("record " + std::to_string(k) + ", expected " + std::to_string(expected));
+      ASSERT_TRUE(positionSlot(jumping, places[k].first, static_cast<std::size_t>(expected)));
+      EXPECT_FALSE(load(jumping));
+      EXPECT_EQ(joinedLines(jumping.record()), records[k]);
+      if (k + 1 < places.size()) {
+        EXPECT_EQ(nextRecordPlace(jumping).lineNumber, places[k + 1].first.lineNumber);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolven

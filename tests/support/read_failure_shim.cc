@@ -13,6 +13,7 @@
 namespace {
 
 using ReadFunction = ssize_t (*)(int, void*, size_t);
+using PreadFunction = ssize_t (*)(int, void*, size_t, off_t);
 
 struct Target {
   bool looked = false;
@@ -48,7 +49,35 @@ ReadFunction realRead() {
   return real;
 }
 
+PreadFunction realPread() {
+  static PreadFunction real = nullptr;
+  if (real == nullptr) {
+    void* symbol = ::dlsym(RTLD_NEXT, "pread");
+    std::memcpy(&real, &symbol, sizeof real);
+  }
+  return real;
+}
+
+bool isTarget(int fd) {
+  const Target& t = target();
+  struct stat st {};
+  return t.active && ::fstat(fd, &st) == 0 && st.st_dev == t.device && st.st_ino == t.inode;
+}
+
 }  // namespace
+
+// A read at a given place fails the same way.
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t at) {
+  if (isTarget(fd)) {
+    const off_t failAt = target().failAt;
+    if (at >= failAt) {
+      errno = EIO;
+      return -1;
+    }
+    if (static_cast<off_t>(count) > failAt - at) count = static_cast<size_t>(failAt - at);
+  }
+  return realPread()(fd, buffer, count, at);
+}
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
   const Target& t = target();
