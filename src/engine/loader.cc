@@ -18,12 +18,13 @@ namespace tolven {
 // (readNext).
 class RecordLoader {
  public:
-  RecordLoader(Console& console, GedFileSlot& slot, bool noteLinesRead)
+  RecordLoader(Console& console, GedFileSlot& slot, bool noteLinesRead, bool header = false)
       : console_(console),
         slot_(slot),
         stream_(slot.stream_),
         record_(slot.record_),
-        skipNotes_(!noteLinesRead) {}
+        skipNotes_(!noteLinesRead),
+        header_(header) {}
 
   bool load();
 
@@ -77,6 +78,9 @@ class RecordLoader {
   LineSource& stream_;
   Record& record_;
   const bool skipNotes_;
+  /// The record is the file's header, whose first line is a level-0 line without an
+  /// identifier.
+  const bool header_;
   bool tooLarge_ = false;    ///< the record has reached the slot's recordByteLimit
   std::uint64_t bytes_ = 0;  ///< the bytes of the record's lines so far, a line end each
 };
@@ -215,6 +219,15 @@ void RecordLoader::passOverLevelZero() {
 }
 
 void RecordLoader::finish() {
+  if (header_) {
+    record_.id_.clear();
+    record_.ownTag_ = true;
+    record_.tag_.assign("HEAD");
+    record_.kind_ = RecordKind::kOther;
+    record_.numbered_ = false;
+    record_.number_ = 0;
+    return;
+  }
   const std::string_view head = record_.line(0);
   const RecordHead parts = readRecordHead(head);
   record_.id_.assign(parts.id);
@@ -236,7 +249,7 @@ bool RecordLoader::load() {
   record_.personName_.clear();
   // A level-0 line without an identifier that ended the record before (and what stands under
   // it) is passed over, as the header is by a rewind.
-  if (roleOf(slot_.currentLine_) != Role::kNext) passOverLevelZero();
+  if (!header_ && roleOf(slot_.currentLine_) != Role::kNext) passOverLevelZero();
   stream_.hold(slot_.currentInBuffer_ ? slot_.currentViewOffset_ : stream_.offset());
   record_.viewsLive_ = true;
   record_.plain_ = true;
@@ -286,6 +299,17 @@ bool RecordLoader::load() {
 
 bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
   return RecordLoader(console, slot, noteLinesRead).load();
+}
+
+bool loadHeader(Console& console, GedFileSlot& slot) {
+  if (!positionSlot(slot, RecordPlace{})) return false;
+  // "0 HEAD", also with blanks after it.
+  const std::string_view first = slot.currentLine();
+  if (!first.starts_with("0 HEAD") || first.find_first_not_of(' ', 6) != std::string_view::npos) {
+    return false;
+  }
+  RecordLoader(console, slot, true, true).load();
+  return true;
 }
 
 }  // namespace tolven
