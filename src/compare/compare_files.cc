@@ -21,6 +21,7 @@
 #include "engine/fields.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
+#include "output/file_head.h"
 #include "output/styled_writer.h"
 
 namespace tolven {
@@ -176,9 +177,12 @@ class Comparison {
         links_(numbering_),
         numbersTyped_(numbersTyped) {}
 
-  void writeHead(const std::string& startClockText) {
+  // The heads of both outputs: the report's numbers; the header of file 1 and its submitter
+  // in "tlv.ged". False after ESC.
+  bool writeHeads(const std::string& startClockText) {
     report_.print<"%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n">(
         startClockText.c_str(), numbering_.firstNewIndividual, numbering_.firstNewFamily);
+    return writeFileHead(console_, file1_, style_, noteLinesRead_, newRecords_, submitter_);
   }
 
   Walked walkInStep();
@@ -187,10 +191,13 @@ class Comparison {
  private:
   bool load(GedFileSlot& slot) { return loadRecord(loads_, slot, noteLinesRead_); }
   bool outputFailed() const { return report_.failed() || newRecords_.failed(); }
-
-  // Writes file 1's record into "tlv.ged".
+  // Writes file 1's record into "tlv.ged" (the header's submitter is there already).
   void writeNew() {
-    lines_.reset(file1_.record());
+    const Record& record = file1_.record();
+    if (!submitter_.empty() && record.kind() == RecordKind::kOther && record.id() == submitter_) {
+      return;
+    }
+    lines_.reset(record);
     writeStyledRecord(lines_, style_, links_, newRecords_, &report_);
   }
   // Compares file 1's record with `old`, its partner in file 2, and reports a difference.
@@ -280,6 +287,8 @@ class Comparison {
   bool partnersOfNew_ = false;
   GedFileSlot probe_;
   bool probeUsable_ = false;
+  // The header's submitter, written after the header.
+  std::string submitter_;
   // The numbers of file 1's families at or above the first new one, ascending; read the first
   // time they are asked for.
   std::optional<std::vector<RecordNumber>> newFamiliesOfFile1_;
@@ -529,20 +538,21 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
   if (!report.prepare(console, "tlv.mm", "TLV.MM")) return;
   if (!newRecords.prepare(console, "tlv.ged", "TLV.GED")) return;
   if (!report.start(console) || !newRecords.start(console)) return;
-  comparison.writeHead(startClockText);
+  const bool headsWritten = comparison.writeHeads(startClockText);
   console.say("   Starting the comparison\n");
 
   // The walk in step needs both files in order from their first records; it finds out on
   // the way whether they are. Where they are not, the comparison begins anew by the index,
   // and says nothing of it: its outputs are those of the files put in order.
-  bool byIndex = walk == CompareWalk::kByIndex || index.built || !startsAtFirstIndividual(file1) ||
-                 !startsAtFirstIndividual(file2);
-  if (!byIndex && comparison.walkInStep() == Walked::kOutOfOrder) {
+  bool byIndex =
+      headsWritten && (walk == CompareWalk::kByIndex || index.built ||
+                       !startsAtFirstIndividual(file1) || !startsAtFirstIndividual(file2));
+  if (headsWritten && !byIndex && comparison.walkInStep() == Walked::kOutOfOrder) {
     // A read error ends the walk where it stands, as it does in the walk in step.
     const bool file1Failed = checkReadError(console, file1);
     byIndex =
         !checkReadError(console, file2) && !file1Failed && report.restart() && newRecords.restart();
-    if (byIndex) comparison.writeHead(startClockText);
+    if (byIndex) byIndex = comparison.writeHeads(startClockText);
   }
   if (byIndex && (index.built || indexFile2(console, file2, index))) comparison.walkByIndex();
 
