@@ -16,6 +16,7 @@
 #include "base/silent_console.h"
 #include "base/text.h"
 #include "compare/difference_report.h"
+#include "compare/needed_records.h"
 #include "compare/new_numbering.h"
 #include "compare/record_index.h"
 #include "engine/fields.h"
@@ -182,15 +183,41 @@ class Comparison {
   bool writeHeads(const std::string& startClockText) {
     report_.print<"%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n">(
         startClockText.c_str(), numbering_.firstNewIndividual, numbering_.firstNewFamily);
-    return writeFileHead(console_, file1_, style_, noteLinesRead_, newRecords_, submitter_);
+    needed_.clear();
+    stopped_ = false;
+    if (!writeFileHead(console_, file1_, style_, noteLinesRead_, newRecords_, submitter_)) {
+      stopped_ = true;
+      return false;
+    }
+    if (!submitter_.empty()) needed_.writtenId(submitter_);
+    return true;
   }
 
   Walked walkInStep();
   void walkByIndex();
 
+  // After the walk: the records of file 1 that the written ones point at, written after them
+  // with their report lines (unless the walk stopped, or a file could not be read).
+  void writeNeededRecords() {
+    if (stopped_ || outputFailed()) return;
+    if (checkReadError(console_, file1_) || checkReadError(console_, file2_)) return;
+    needed_.finish(console_, loads_, file1_, file2_, style_, noteLinesRead_, newRecords_, report_);
+  }
+
  private:
-  bool load(GedFileSlot& slot) { return loadRecord(loads_, slot, noteLinesRead_); }
+  bool load(GedFileSlot& slot) {
+    // Where each record of file 1 stands, for the needed records among them.
+    if (&slot == &file1_) file1Place_ = nextRecordPlace(slot);
+    return loadRecord(loads_, slot, noteLinesRead_);
+  }
   bool outputFailed() const { return report_.failed() || newRecords_.failed(); }
+  // ESC, noted for what follows the walk.
+  bool aborted() {
+    if (checkAbort(console_) == 0) return false;
+    stopped_ = true;
+    return true;
+  }
+
   // Writes file 1's record into "tlv.ged" (the header's submitter is there already).
   void writeNew() {
     const Record& record = file1_.record();
@@ -199,10 +226,12 @@ class Comparison {
     }
     lines_.reset(record);
     writeStyledRecord(lines_, style_, links_, newRecords_, &report_);
+    needed_.written(record, lines_);
   }
   // Compares file 1's record with `old`, its partner in file 2, and reports a difference.
   void comparePair(const Record& old) {
     const Record& record = file1_.record();
+    needed_.met(record, file1Place_);
     const ChangedRange range =
         compareLoadedPair(record, old, ignoreRefnLines_, numbering_.firstNewFamily);
     if (range.first != 0 && !linksOnlyAbsentFamilies(record, old)) {
@@ -287,8 +316,12 @@ class Comparison {
   bool partnersOfNew_ = false;
   GedFileSlot probe_;
   bool probeUsable_ = false;
-  // The header's submitter, written after the header.
+  // The records that the written ones need, the header's submitter (written after the
+  // header), where file 1's record loaded last stands, and whether ESC stopped the walk.
+  NeededRecords needed_;
   std::string submitter_;
+  RecordPlace file1Place_;
+  bool stopped_ = false;
   // The numbers of file 1's families at or above the first new one, ascending; read the first
   // time they are asked for.
   std::optional<std::vector<RecordNumber>> newFamiliesOfFile1_;
@@ -313,7 +346,7 @@ Walked Comparison::walkInStep() {
   load(file2_);
   key2.set(file2_.record());
   for (;;) {
-    if (checkAbort(console_)) return Walked::kDone;
+    if (aborted()) return Walked::kDone;
     if (file1_.record().isEndMark() && file2_.record().isEndMark()) return Walked::kDone;
     if (outputFailed()) return Walked::kDone;
     if (isNewRecord(file1_.record(), numbering_)) {
@@ -447,7 +480,7 @@ void Comparison::walkByIndex() {
   if (!positionSlot(file1_, kFileStart)) return;
   load(file1_);
   for (;;) {
-    if (checkAbort(console_)) return;
+    if (aborted()) return;
     if (file1_.record().isEndMark()) break;
     if (outputFailed()) return;
     const Record& record = file1_.record();
@@ -493,7 +526,7 @@ void Comparison::walkByIndex() {
     if ((marks & RecordIndex::kMetInFile1) != 0 && (marks & RecordIndex::kPartnerOfNew) == 0) {
       continue;
     }
-    if (checkAbort(console_)) return;
+    if (aborted()) return;
     if (outputFailed()) return;
     const Record* old = loadFile2(entry);
     if (old == nullptr) return;
@@ -555,6 +588,7 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
     if (byIndex) byIndex = comparison.writeHeads(startClockText);
   }
   if (byIndex && (index.built || indexFile2(console, file2, index))) comparison.walkByIndex();
+  comparison.writeNeededRecords();
 
   const bool reportWritten = report.close(console);
   newRecords.write("0 TRLR\n");

@@ -923,5 +923,56 @@ TEST(CompareOrderTest, AReadThatFailsEndsTheWalkByTheIndex) {
   }
 }
 
+// The records that the new ones point at. A source pointed at by two new records, a source
+// that points at a repository standing before it (found by a second read of file 1), a note
+// that only file 1 has (written once, as inserted) and a pointer to a source that file 1 lacks:
+// the sources and the repository of file 1 follow the other records in file 1's order, each
+// once, with a line each at the end of the report. The header's submitter follows the header.
+// PAF turns an individual's source lines into notes: those sources are no longer needed.
+TEST(CompareNeededTest, RecordsTheNewOnesPointAtFollowTheOthers) {
+  const std::string head = "0 HEAD\n1 SUBM @U1@\n1 CHAR ASCII\n";
+  const std::string before = record({"0 @U1@ SUBM", "1 NAME Me"}) +
+                             record({"0 @R1@ REPO", "1 NAME Town archive"}) +
+                             record({"0 @I1@ INDI", "1 NAME Ann /Ek/", "1 FAMS @F1@"});
+  const std::string bo =
+      record({"0 @I2@ INDI", "1 NAME Bo /Ek/", "1 BIRT", "2 SOUR @S1@", "3 QUAY 2", "1 DEAT",
+              "2 SOUR @S2@", "2 SOUR @S9@", "1 FAMS @F2@"});
+  const std::string f1 = record({"0 @F1@ FAM", "1 WIFE @I1@"});
+  const std::string f2 =
+      record({"0 @F2@ FAM", "1 HUSB @I2@", "1 MARR", "2 SOUR @S1@", "1 NOTE @N1@"});
+  const std::string s1 = record({"0 @S1@ SOUR", "1 TITL Parish book"});
+  const std::string s2 = record({"0 @S2@ SOUR", "1 TITL Census 1900", "1 REPO @R1@"});
+  const std::string n1 = record({"0 @N1@ NOTE Seen at the wedding"});
+  const std::string oldGed = head + before + f1 + s1 + s2 + "0 TRLR\n";
+  const std::string newGed = head + before + bo + f1 + f2 + s1 + s2 + n1 + "0 TRLR\n";
+  const std::string repository = record({"0 @R1@ REPO", "1 NAME Town archive"});
+  const std::string neededLine = " - needed by the new records, in OLD.GED too\n";
+  struct Case {
+    const char* style;
+    std::string records;  // after the header and the submitter
+    std::string lines;    // after the entries
+  };
+  const Case cases[] = {
+      {"3", bo + f2 + n1 + repository + s1 + s2,
+       "R1 - " + padded("Town archive", 35) + neededLine + "S1 - " + padded("Parish book", 35) +
+           neededLine + "S2 - " + padded("Census 1900", 35) + neededLine +
+           "S9 - needed by the new records, not in NEW.GED\n"},
+      {"1",
+       record({"0 @I2@ INDI", "1 NAME Bo /Ek/", "1 BIRT", "1 NOTE !BIRTH: @S1@", "1 DEAT",
+               "1 NOTE !DEATH: @S2@", "1 NOTE !DEATH: @S9@", "1 FAMS @F2@"}) +
+           f2 + n1 + s1,
+       "S1 - " + padded("Parish book", 35) + neededLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    TempDir dir;
+    runOnPair(dir, newGed, oldGed, compareCommand(c.style));
+    EXPECT_EQ(dir.read("tlv.ged"),
+              head + record({"0 @U1@ SUBM", "1 NAME Me"}) + c.records + "0 TRLR\n");
+    EXPECT_EQ(afterClockLine(dir.read("tlv.mm")),
+              reportHead("2", "2") + "\n1 - new family inserted in empty slot\n\n" + c.lines);
+  }
+}
+
 }  // namespace
 }  // namespace tolven::e2e
