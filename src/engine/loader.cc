@@ -303,7 +303,8 @@ bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
 
 bool loadHeader(Console& console, GedFileSlot& slot) {
   if (!positionSlot(slot, RecordPlace{})) return false;
-  // "0 HEAD", also with blanks after it.
+  // "0 HEAD", also with blanks after it, and after empty lines.
+  while (slot.currentLine().empty() && !atEndOfFile(slot)) readLine(slot);
   const std::string_view first = slot.currentLine();
   if (!first.starts_with("0 HEAD") || first.find_first_not_of(' ', 6) != std::string_view::npos) {
     return false;

@@ -31,6 +31,8 @@ TEST(OutputHeadTest, TheHeaderOfTheFileWithACharsetThatTellsItsBytes) {
   const Case cases[] = {
       {"a header with a CHAR line, as it is", "0 HEAD\n1 SOUR X\n1 CHAR ANSEL\n" + kRecords,
        "0 HEAD\n1 SOUR X\n1 CHAR ANSEL\n", kRecords},
+      {"a header after an empty line", "\n0 HEAD\n1 CHAR ANSEL\n" + kRecords,
+       "0 HEAD\n1 CHAR ANSEL\n", kRecords},
       {"a header without one, as it is", "0 HEAD\n1 SOUR X\n2 VERS 1\n" + kRecords,
        "0 HEAD\n1 SOUR X\n2 VERS 1\n", kRecords},
       {"a byte order mark and no CHAR line: UTF-8 added",
