@@ -48,7 +48,8 @@ std::string titleOf(const Record& record) {
 }  // namespace
 
 std::string_view neededPointer(std::string_view line) {
-  // "LEVEL TAG @ID@", the level a digit or two.
+  // "LEVEL TAG @ID@", the level a digit or two. Most lines end otherwise.
+  if (line.size() < 7 || line.back() != '@') return {};
   const std::size_t tagAt = line.find(' ');
   if (tagAt == std::string_view::npos || tagAt == 0 || line[0] == '0') return {};
   const std::size_t valueAt = line.find(' ', tagAt + 1);
@@ -74,14 +75,14 @@ void NeededRecords::clear() {
 }
 
 NeededRecords::Entry& NeededRecords::entry(std::string_view id, bool& added) {
-  const auto [at, inserted] =
-      byId_.try_emplace(std::string(id), static_cast<std::uint32_t>(entries_.size()));
-  added = inserted;
-  if (inserted) {
-    entries_.emplace_back();
-    entries_.back().id.assign(id);
-  }
-  return entries_[at->second];
+  // Most pointers have been met before: looked up without a text of their own.
+  const auto at = byId_.find(id);
+  added = at == byId_.end();
+  if (!added) return entries_[at->second];
+  byId_.emplace(std::string(id), static_cast<std::uint32_t>(entries_.size()));
+  entries_.emplace_back();
+  entries_.back().id.assign(id);
+  return entries_.back();
 }
 
 void NeededRecords::settle(Entry& e, State state) {

@@ -18,15 +18,21 @@ namespace tolven {
 // (readNext).
 class RecordLoader {
  public:
-  RecordLoader(Console& console, GedFileSlot& slot, bool noteLinesRead, bool header = false)
+  RecordLoader(Console& console, GedFileSlot& slot, bool noteLinesRead)
       : console_(console),
         slot_(slot),
         stream_(slot.stream_),
         record_(slot.record_),
-        skipNotes_(!noteLinesRead),
-        header_(header) {}
+        skipNotes_(!noteLinesRead) {}
 
-  bool load();
+  bool load() {
+    // A level-0 line without an identifier that ended the record before (and what stands
+    // under it) is passed over, as the header is by a rewind.
+    if (roleOf(slot_.currentLine_) != Role::kNext) passOverLevelZero();
+    return loadFromCurrent();
+  }
+  /// Loads the header, whose first line is the current line.
+  void loadHeader();
 
  private:
   /// What a line read after a record's first line does.
@@ -71,6 +77,8 @@ class RecordLoader {
   /// Reads on from a level-0 line without an identifier (or an empty line) to the next
   /// record's first line, or to the trailer.
   void passOverLevelZero();
+  /// Loads the record whose first line is the current line.
+  bool loadFromCurrent();
   void finish();
 
   Console& console_;
@@ -78,9 +86,6 @@ class RecordLoader {
   LineSource& stream_;
   Record& record_;
   const bool skipNotes_;
-  /// The record is the file's header, whose first line is a level-0 line without an
-  /// identifier.
-  const bool header_;
   bool tooLarge_ = false;    ///< the record has reached the slot's recordByteLimit
   std::uint64_t bytes_ = 0;  ///< the bytes of the record's lines so far, a line end each
 };
@@ -218,16 +223,19 @@ void RecordLoader::passOverLevelZero() {
   }
 }
 
+void RecordLoader::loadHeader() {
+  loadFromCurrent();
+  // A record of another kind, without an identifier.
+  record_.id_.clear();
+  record_.ownTag_ = true;
+  record_.tag_.assign("HEAD");
+  record_.kind_ = RecordKind::kOther;
+  record_.numbered_ = false;
+  record_.number_ = 0;
+  record_.endMark_ = false;
+}
+
 void RecordLoader::finish() {
-  if (header_) {
-    record_.id_.clear();
-    record_.ownTag_ = true;
-    record_.tag_.assign("HEAD");
-    record_.kind_ = RecordKind::kOther;
-    record_.numbered_ = false;
-    record_.number_ = 0;
-    return;
-  }
   const std::string_view head = record_.line(0);
   const RecordHead parts = readRecordHead(head);
   record_.id_.assign(parts.id);
@@ -244,12 +252,9 @@ void RecordLoader::finish() {
   }
 }
 
-bool RecordLoader::load() {
+bool RecordLoader::loadFromCurrent() {
   record_.refn_.clear();
   record_.personName_.clear();
-  // A level-0 line without an identifier that ended the record before (and what stands under
-  // it) is passed over, as the header is by a rewind.
-  if (!header_ && roleOf(slot_.currentLine_) != Role::kNext) passOverLevelZero();
   stream_.hold(slot_.currentInBuffer_ ? slot_.currentViewOffset_ : stream_.offset());
   record_.viewsLive_ = true;
   record_.plain_ = true;
@@ -309,7 +314,7 @@ bool loadHeader(Console& console, GedFileSlot& slot) {
   if (!first.starts_with("0 HEAD") || first.find_first_not_of(' ', 6) != std::string_view::npos) {
     return false;
   }
-  RecordLoader(console, slot, true, true).load();
+  RecordLoader(console, slot, true).loadHeader();
   return true;
 }
 

@@ -119,8 +119,11 @@ bool writeFileHead(Console& console, GedFileSlot& slot, DestinationStyle style, 
   submitter.clear();
   // The file is read by a reader of its own where it can be opened again; otherwise by the
   // slot, which is then put back where it stood.
+  // The header is read with a small buffer, which grows where a line needs more room.
+  constexpr std::size_t kReaderBuffer = 64 * 1024;
   GedFileSlot reader;
-  const bool ownReader = reader.open(slot.openedPath) && reader.identity() == slot.identity();
+  const bool ownReader =
+      reader.open(slot.openedPath, kReaderBuffer) && reader.identity() == slot.identity();
   GedFileSlot& from = ownReader ? reader : slot;
   const RecordPlace place = nextRecordPlace(slot);
   const bool written =
