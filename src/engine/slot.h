@@ -84,6 +84,10 @@ class GedFileSlot {
   std::uint64_t lineNumber() const { return lineNumber_; }
   /// The current line is the end mark: the walk has reached the trailer or the end of the file.
   bool currentIsEndMark() const { return currentIsEndMark_; }
+  /// The file is read as UTF-16, converted to UTF-8 text (see LineSource::open).
+  bool readAsUtf16() const { return stream_.convertsUtf16(); }
+  /// The file begins with the UTF-8 byte order mark (which the reader passes over).
+  bool beginsWithUtf8Mark() const { return stream_.beginsWithUtf8Mark(); }
 
  private:
   friend void readLine(GedFileSlot& slot);
