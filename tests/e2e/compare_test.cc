@@ -73,6 +73,29 @@ TEST(CompareFilesTest, LinksToAFamilyNeitherFileHoldsAreNoChange) {
   EXPECT_NE(other.read("tlv.mm").find("FAMS  F9  <<="), std::string::npos) << other.read("tlv.mm");
 }
 
+// A link to a record that the old database has is left out of a new record together with the
+// lines below it, which would stand under the line before it otherwise.
+TEST(CompareFilesTest, ALinkLeftOutTakesItsSubLinesAlong) {
+  const std::string oldGed = gedFile({
+      record({"0 @I1@ INDI", "1 NAME John /Smith/", "1 FAMS @F1@"}),
+      record({"0 @I2@ INDI", "1 NAME Ann /Smith/", "1 FAMC @F1@"}),
+      record({"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I2@"}),
+  });
+  const std::string newGed = gedFile({
+      record({"0 @I1@ INDI", "1 NAME John /Smith/", "1 FAMS @F1@"}),
+      record({"0 @I2@ INDI", "1 NAME Ann /Smith/", "1 FAMC @F1@"}),
+      record({"0 @I3@ INDI", "1 NAME Eva /Smith/", "1 FAMC @F1@", "2 PEDI birth", "1 FAMS @F2@",
+              "2 NOTE first", "1 SEX F"}),
+      record({"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I2@"}),
+      record({"0 @F2@ FAM", "1 WIFE @I3@", "1 CHIL @I1@", "2 _FREL Adopted", "1 MARR"}),
+  });
+  TempDir dir;
+  runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead +
+                                     "0 @I3@ INDI\n1 NAME Eva /Smith/\n1 FAMS @F2@\n2 NOTE first\n"
+                                     "1 SEX F\n0 @F2@ FAM\n1 WIFE @I3@\n1 MARR\n0 TRLR\n");
+}
+
 // A file must hold an individual record to be taken at all: the program ends as soon as such
 // a file is chosen, before any command can run.
 TEST(CompareFilesTest, FilesWithoutIndividualsEndTheProgramWhenChosen) {
