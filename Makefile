@@ -57,9 +57,13 @@ build-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTOLVEN_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 
+# The import check (label import) runs last, after every other test of both builds, so that
+# its findings on the outputs never hide the outcome of the rest.
 test: build build-asan
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS) -LE import
+	cd build-asan && ctest --output-on-failure -j $(JOBS) -LE import
+	cd build && ctest --output-on-failure -j $(JOBS) -L import
+	cd build-asan && ctest --output-on-failure -j $(JOBS) -L import
 
 # The libFuzzer target, built with clang into build-fuzz/, run from the seed corpus.
 fuzz:

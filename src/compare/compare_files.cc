@@ -16,6 +16,7 @@
 #include "base/silent_console.h"
 #include "base/text.h"
 #include "compare/difference_report.h"
+#include "compare/needed_records.h"
 #include "compare/new_numbering.h"
 #include "compare/once_console.h"
 #include "compare/record_index.h"
@@ -23,6 +24,7 @@
 #include "engine/fields.h"
 #include "engine/loader.h"
 #include "engine/slot.h"
+#include "output/file_head.h"
 #include "output/styled_writer.h"
 
 namespace tolven {
@@ -140,26 +142,60 @@ class Comparison {
         links_(numbering_),
         numbersTyped_(numbersTyped) {}
 
-  void writeHead(const std::string& startClockText) {
+  // The heads of both outputs: the report's numbers; the header of file 1 and its submitter
+  // in "tlv.ged". False after ESC.
+  bool writeHeads(const std::string& startClockText) {
     report_.print<"%s   New Individuals = I%" PRIu64 "   New Families = F%" PRIu64 "\n\n">(
         startClockText.c_str(), numbering_.firstNewIndividual, numbering_.firstNewFamily);
+    needed_.clear();
+    stopped_ = false;
+    if (!writeFileHead(console_, file1_, style_, noteLinesRead_, newRecords_, submitter_)) {
+      stopped_ = true;
+      return false;
+    }
+    if (!submitter_.empty()) needed_.writtenId(submitter_);
+    return true;
   }
 
   Walked walkInStep();
   void walkByIndex();
 
- private:
-  bool load(GedFileSlot& slot) { return loadRecord(loads_, slot, noteLinesRead_); }
-  bool outputFailed() const { return report_.failed() || newRecords_.failed(); }
+  // After the walk: the records of file 1 that the written ones point at, written after them
+  // with their report lines (unless the walk stopped, or a file could not be read).
+  void writeNeededRecords() {
+    if (stopped_ || outputFailed()) return;
+    if (checkReadError(console_, file1_) || checkReadError(console_, file2_)) return;
+    needed_.finish(console_, loads_, file1_, file2_, style_, noteLinesRead_, newRecords_, report_);
+  }
 
-  // Writes file 1's record into "tlv.ged".
+ private:
+  bool load(GedFileSlot& slot) {
+    // Where each record of file 1 stands, for the needed records among them.
+    if (&slot == &file1_) file1Place_ = nextRecordPlace(slot);
+    return loadRecord(loads_, slot, noteLinesRead_);
+  }
+  bool outputFailed() const { return report_.failed() || newRecords_.failed(); }
+  // ESC, noted for what follows the walk.
+  bool aborted() {
+    if (checkAbort(console_) == 0) return false;
+    stopped_ = true;
+    return true;
+  }
+
+  // Writes file 1's record into "tlv.ged" (the header's submitter is there already).
   void writeNew() {
-    lines_.reset(file1_.record());
+    const Record& record = file1_.record();
+    if (!submitter_.empty() && record.kind() == RecordKind::kOther && record.id() == submitter_) {
+      return;
+    }
+    lines_.reset(record);
     writeStyledRecord(lines_, style_, links_, newRecords_, &report_);
+    needed_.written(record, lines_);
   }
   // Compares file 1's record with `old`, its partner in file 2, and reports a difference.
   void comparePair(const Record& old) {
     const Record& record = file1_.record();
+    needed_.met(record, file1Place_);
     const ChangedRange range =
         compareLoadedPair(record, old, ignoreRefnLines_, numbering_.firstNewFamily);
     if (range.first != 0 && !linksOnlyAbsentFamilies(record, old)) {
@@ -246,6 +282,12 @@ class Comparison {
   bool partnersOfNew_ = false;
   GedFileSlot probe_;
   bool probeUsable_ = false;
+  // The records that the written ones need, the header's submitter (written after the
+  // header), where file 1's record loaded last stands, and whether ESC stopped the walk.
+  NeededRecords needed_;
+  std::string submitter_;
+  RecordPlace file1Place_;
+  bool stopped_ = false;
   // The numbers of file 1's families at or above the first new one, ascending; read the first
   // time they are asked for.
   std::optional<std::vector<RecordNumber>> newFamiliesOfFile1_;
@@ -270,7 +312,7 @@ Walked Comparison::walkInStep() {
   load(file2_);
   key2.set(file2_.record());
   for (;;) {
-    if (checkAbort(console_)) return Walked::kDone;
+    if (aborted()) return Walked::kDone;
     if (file1_.record().isEndMark() && file2_.record().isEndMark()) return Walked::kDone;
     if (outputFailed()) return Walked::kDone;
     if (isNewRecord(file1_.record(), numbering_)) {
@@ -421,6 +463,9 @@ bool Comparison::passedUnchanged(const SkimmedRecord& skimmed, const RecordKey& 
   // lines, and without a link to a new family (which counts as a change even then): nothing
   // of it is reported or written.
   if (partner == nullptr || (partner->marks & RecordIndex::kMetInFile1) != 0) return false;
+  // A record of another kind may be one that the written records need: it is loaded, so that
+  // the comparison notes where it stands.
+  if (key.kind == RecordKind::kOther && needed_.waiting()) return false;
   if (key.kind == RecordKind::kIndividual && key.number >= numbering_.firstNewIndividual) {
     return false;
   }
@@ -440,7 +485,7 @@ void Comparison::walkByIndex() {
   RecordKey next;
   bool nextKnown = false;
   for (;;) {
-    if (checkAbort(console_)) return;
+    if (aborted()) return;
     if (outputFailed()) return;
     // Most records are passed over unloaded: those whose partner has the same lines. Any other
     // is loaded from its first line.
@@ -501,7 +546,7 @@ void Comparison::walkByIndex() {
     if ((marks & RecordIndex::kMetInFile1) != 0 && (marks & RecordIndex::kPartnerOfNew) == 0) {
       continue;
     }
-    if (checkAbort(console_)) return;
+    if (aborted()) return;
     if (outputFailed()) return;
     const Record* old = loadFile2(entry);
     if (old == nullptr) return;
@@ -546,22 +591,24 @@ void compareTwoFiles(Console& console, GedFileSlot& file1, GedFileSlot& file2,
   if (!report.prepare(console, "tlv.mm", "TLV.MM")) return;
   if (!newRecords.prepare(console, "tlv.ged", "TLV.GED")) return;
   if (!report.start(console) || !newRecords.start(console)) return;
-  comparison.writeHead(startClockText);
+  const bool headsWritten = comparison.writeHeads(startClockText);
   console.say("   Starting the comparison\n");
 
   // The walk in step needs both files in order from their first records; it finds out on
   // the way whether they are. Where they are not, the comparison begins anew by the index,
   // and says nothing of it: its outputs are those of the files put in order.
-  bool byIndex = walk == CompareWalk::kByIndex || index.built || !startsAtFirstIndividual(file1) ||
-                 !startsAtFirstIndividual(file2);
-  if (!byIndex && comparison.walkInStep() == Walked::kOutOfOrder) {
+  bool byIndex =
+      headsWritten && (walk == CompareWalk::kByIndex || index.built ||
+                       !startsAtFirstIndividual(file1) || !startsAtFirstIndividual(file2));
+  if (headsWritten && !byIndex && comparison.walkInStep() == Walked::kOutOfOrder) {
     // A read error ends the walk where it stands, as it does in the walk in step.
     const bool file1Failed = checkReadError(console, file1);
     byIndex =
         !checkReadError(console, file2) && !file1Failed && report.restart() && newRecords.restart();
-    if (byIndex) comparison.writeHead(startClockText);
+    if (byIndex) byIndex = comparison.writeHeads(startClockText);
   }
   if (byIndex && (index.built || indexFile2(console, file2, index))) comparison.walkByIndex();
+  comparison.writeNeededRecords();
 
   const bool reportWritten = report.close(console);
   newRecords.write("0 TRLR\n");

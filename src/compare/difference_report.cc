@@ -34,15 +34,27 @@ bool isEventLine(std::string_view line) {
   return contains(kEventList, line);
 }
 
+// Where the "@" of a pointer stands in a line that holds one after its tag: the eighth
+// character after a tag of four ("1 FAMS @F12@"), or the character after the blank that ends
+// a longer tag ("1 _PHOTO @M12@"); npos for none.
+std::size_t pointerAt(std::string_view line) {
+  if (charAt(line, 7) == '@') return 7;
+  const std::size_t blank = line.find(' ', 2);
+  if (blank == std::string_view::npos || blank <= 6 || charAt(line, blank + 1) != '@') {
+    return std::string_view::npos;
+  }
+  return blank + 1;
+}
+
 // "1 FAMS @F12@" becomes "1 FAMS  F12"; links to records that file 2 lacks get their marker.
 void shortenAndMarkLinks(EditableRecord& lines, const NewNumbering& numbering,
                          const MissingNumbers& missing) {
   for (std::size_t k = 1; k < lines.lineCount(); ++k) {
     // The number the link points to, read before the line is shortened.
     const RecordNumber n = linkNumber(lines.line(k));
-    if (charAt(lines.line(k), 7) == '@') {
+    if (const std::size_t pointer = pointerAt(lines.line(k)); pointer != std::string_view::npos) {
       std::string& cell = lines.edit(k);
-      cell[7] = ' ';
+      cell[pointer] = ' ';
       const std::size_t at = cell.find('@');
       if (at != std::string::npos) cell.resize(at);
     }

@@ -41,6 +41,7 @@ bool LineSource::open(const std::string& path, std::size_t bufferSize) {
   if (fd_ < 0) return false;
   unsigned char head[12];
   const ssize_t headSize = ::pread(fd_, head, sizeof head, 0);
+  utf8Mark_ = headSize >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
   if (headSize > 0) {
     if (const std::optional<Utf16Order> order =
             utf16OrderOf(head, static_cast<std::size_t>(headSize))) {

@@ -220,6 +220,8 @@ class LineSource {
   bool readFailed() const { return readFailed_; }
   /// True for a file read as UTF-16.
   bool convertsUtf16() const { return utf16_ != nullptr; }
+  /// True for a file that begins with the UTF-8 byte order mark.
+  bool beginsWithUtf8Mark() const { return utf8Mark_; }
   /// True once the reading of a UTF-16 file has met its end inside a character (an odd count
   /// of bytes): its last byte is passed over.
   bool endedInsideCharacter() const { return utf16_ != nullptr && utf16_->endedInsideCharacter(); }
@@ -284,6 +286,7 @@ class LineSource {
   bool endOfFile_ = false;
   bool readFailed_ = false;        ///< a read of the file failed
   bool atStart_ = true;            ///< the next block is the file's first one
+  bool utf8Mark_ = false;          ///< the file begins with the UTF-8 byte order mark
   bool shortRead_ = false;         ///< the next read takes a small block (after a seek)
   std::size_t shortReadSize_ = 0;  ///< the size of that block
   /// Where the file's own position stands (a file read as its bytes stand): a read that

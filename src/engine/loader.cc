@@ -25,7 +25,14 @@ class RecordLoader {
         record_(slot.record_),
         skipNotes_(!noteLinesRead) {}
 
-  bool load();
+  bool load() {
+    // A level-0 line without an identifier that ended the record before (and what stands
+    // under it) is passed over, as the header is by a rewind.
+    if (roleOf(slot_.currentLine_) != Role::kNext) passOverLevelZero();
+    return loadFromCurrent();
+  }
+  /// Loads the header, whose first line is the current line.
+  void loadHeader();
 
  private:
   /// What a line read after a record's first line does.
@@ -70,6 +77,8 @@ class RecordLoader {
   /// Reads on from a level-0 line without an identifier (or an empty line) to the next
   /// record's first line, or to the trailer.
   void passOverLevelZero();
+  /// Loads the record whose first line is the current line.
+  bool loadFromCurrent();
   void finish();
 
   Console& console_;
@@ -214,6 +223,18 @@ void RecordLoader::passOverLevelZero() {
   }
 }
 
+void RecordLoader::loadHeader() {
+  loadFromCurrent();
+  // A record of another kind, without an identifier.
+  record_.id_.clear();
+  record_.ownTag_ = true;
+  record_.tag_.assign("HEAD");
+  record_.kind_ = RecordKind::kOther;
+  record_.numbered_ = false;
+  record_.number_ = 0;
+  record_.endMark_ = false;
+}
+
 void RecordLoader::finish() {
   const std::string_view head = record_.line(0);
   const RecordHead parts = readRecordHead(head);
@@ -231,12 +252,9 @@ void RecordLoader::finish() {
   }
 }
 
-bool RecordLoader::load() {
+bool RecordLoader::loadFromCurrent() {
   record_.refn_.clear();
   record_.personName_.clear();
-  // A level-0 line without an identifier that ended the record before (and what stands under
-  // it) is passed over, as the header is by a rewind.
-  if (roleOf(slot_.currentLine_) != Role::kNext) passOverLevelZero();
   stream_.hold(slot_.currentInBuffer_ ? slot_.currentViewOffset_ : stream_.offset());
   record_.viewsLive_ = true;
   record_.plain_ = true;
@@ -286,6 +304,18 @@ bool RecordLoader::load() {
 
 bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead) {
   return RecordLoader(console, slot, noteLinesRead).load();
+}
+
+bool loadHeader(Console& console, GedFileSlot& slot) {
+  if (!positionSlot(slot, RecordPlace{})) return false;
+  // "0 HEAD", also with blanks after it, and after empty lines.
+  while (slot.currentLine().empty() && !atEndOfFile(slot)) readLine(slot);
+  const std::string_view first = slot.currentLine();
+  if (!first.starts_with("0 HEAD") || first.find_first_not_of(' ', 6) != std::string_view::npos) {
+    return false;
+  }
+  RecordLoader(console, slot, true).loadHeader();
+  return true;
 }
 
 }  // namespace tolven

@@ -22,4 +22,12 @@ class GedFileSlot;
 /// checkReadError (engine/slot.h) before it claims success; see the rule there.
 bool loadRecord(Console& console, GedFileSlot& slot, bool noteLinesRead);
 
+/// Loads the file's header: when the file's first line (after any empty lines) is "0 HEAD",
+/// that line and the lines under it (up to the next level-0 line) become slot.record(), every
+/// line as the reader gives it (notes too), as a record of kind kOther with the tag "HEAD" and
+/// no identifier; returns true. False when the file begins otherwise (or cannot be read): then
+/// the record is left as it was. The slot reads on from wherever the header ended; a walk
+/// positions it afresh (positionSlot or rewindSlot).
+bool loadHeader(Console& console, GedFileSlot& slot);
+
 }  // namespace tolven

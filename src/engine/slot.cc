@@ -7,6 +7,7 @@
 #include "base/console.h"
 #include "base/program_exit.h"
 #include "base/text.h"
+#include "engine/standard_tags.h"
 
 namespace tolven {
 
@@ -64,6 +65,74 @@ void GedFileSlot::takeNoLine() {
 
 void GedFileSlot::detachRecord() {
   if (record_.viewsLive_) record_.ownAll();
+}
+
+namespace {
+
+// What the normalisation does with the tag of a line below level 0 that has no leading blank,
+// and where the tag stands: after the level's digits and one blank (from the third character
+// on, for the usual one-digit level), up to the next blank or the line's end.
+struct TagEdit {
+  enum What { kNone, kUpperCase, kCut };
+  What what = kNone;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+bool hasSmallLetter(const char* text, std::size_t size) {
+  for (std::size_t k = 0; k < size; ++k) {
+    if (text[k] >= 'a' && text[k] <= 'z') return true;
+  }
+  return false;
+}
+
+// For a line of at least seven characters. A tag longer than four characters is cut to its
+// first four where those, upper-cased, are a standard tag ("1 birth" reads "1 BIRT"); any
+// other tag keeps its whole text, upper-cased, except that an extension tag ("_Link") keeps
+// its letters as written, since programs tell "_Link" from "_LINK" (and so does an identifier
+// where a tag would stand, "1 @N12@ CONT"). A tag of at most four characters is upper-cased
+// where it ends the line, and left as it is before a value ("1 name John").
+TagEdit tagEditOf(const char* line, std::size_t size) {
+  std::size_t digits = 0;
+  while (digits < size && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  TagEdit edit;
+  edit.begin = digits > 0 && digits < size && line[digits] == ' ' ? digits + 1 : 2;
+  const void* blank = std::memchr(line + edit.begin, ' ', size - edit.begin);
+  edit.end =
+      blank != nullptr ? static_cast<std::size_t>(static_cast<const char*>(blank) - line) : size;
+  const char* tag = line + edit.begin;
+  const std::size_t length = edit.end - edit.begin;
+  if (length > 4) {
+    const char four[4] = {asciiUpper(tag[0]), asciiUpper(tag[1]), asciiUpper(tag[2]),
+                          asciiUpper(tag[3])};
+    if (isStandardTag(std::string_view(four, 4))) {
+      edit.what = TagEdit::kCut;
+      return edit;
+    }
+    if (tag[0] == '_' || tag[0] == '@') return edit;
+  } else if (edit.end != size) {
+    return edit;
+  }
+  if (hasSmallLetter(tag, length)) edit.what = TagEdit::kUpperCase;
+  return edit;
+}
+
+bool upperCase(char* text, std::size_t size) {
+  bool changed = false;
+  for (std::size_t k = 0; k < size; ++k) {
+    const char upper = asciiUpper(text[k]);
+    if (upper != text[k]) {
+      text[k] = upper;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+bool GedFileSlot::keepsTag(std::span<const char> line) {
+  return tagEditOf(line.data(), line.size()).what == TagEdit::kNone;
 }
 
 void GedFileSlot::forgetRecord() {
@@ -187,23 +256,24 @@ std::string_view normaliseInPlace(char* data, std::size_t size, bool& changed) {
   std::size_t n = size - lead;
   if (n == 0 || p[0] == '0') return {p, n};
   if ((n > 5 && p[5] == ' ') || (n > 6 && p[6] == ' ')) return {p, n};
-  // The tag is longer than four characters (or four and ends the line): keep its first four.
-  if (n > 6) {
-    const void* blank = std::memchr(p + 6, ' ', n - 6);
-    const std::size_t cut =
-        (blank != nullptr ? static_cast<std::size_t>(static_cast<const char*>(blank) - p) : n) - 6;
-    std::memmove(p + cut, p, 6);
+  // A short line: its third to sixth characters, as far as it has them, are upper-cased.
+  if (n < 7) {
+    if (n > 2) changed = upperCase(p + 2, n - 2);
+    return {p, n};
+  }
+  const TagEdit edit = tagEditOf(p, n);
+  if (edit.what == TagEdit::kCut) {
+    // The head of the line up to the tag's fourth character moves over the rest of the tag.
+    const std::size_t head = edit.begin + 4;
+    const std::size_t cut = edit.end - head;
+    std::memmove(p + cut, p, head);
     std::memset(p, ' ', cut);
     p += cut;
     n -= cut;
+    upperCase(p + edit.begin, 4);
     changed = true;
-  }
-  for (std::size_t k = 2; k < 6 && k < n; ++k) {
-    const char upper = asciiUpper(p[k]);
-    if (upper != p[k]) {
-      p[k] = upper;
-      changed = true;
-    }
+  } else if (edit.what == TagEdit::kUpperCase) {
+    changed = upperCase(p + edit.begin, edit.end - edit.begin);
   }
   return {p, n};
 }

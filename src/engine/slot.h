@@ -84,6 +84,10 @@ class GedFileSlot {
   std::uint64_t lineNumber() const { return lineNumber_; }
   /// The current line is the end mark: the walk has reached the trailer or the end of the file.
   bool currentIsEndMark() const { return currentIsEndMark_; }
+  /// The file is read as UTF-16, converted to UTF-8 text (see LineSource::open).
+  bool readAsUtf16() const { return stream_.convertsUtf16(); }
+  /// The file begins with the UTF-8 byte order mark (which the reader passes over).
+  bool beginsWithUtf8Mark() const { return stream_.beginsWithUtf8Mark(); }
 
  private:
   friend void readLine(GedFileSlot& slot);
@@ -136,10 +140,14 @@ class GedFileSlot {
 
   /// True when the normalisation leaves the line as it is, tested cheaply: no leading blank,
   /// and level 0 or a tag of at most four characters followed by a blank (or a short line
-  /// without small letters). False says nothing.
+  /// without small letters), or else a tag that the normalisation keeps as it stands (an
+  /// extension tag, a longer tag already upper case). False says nothing.
   [[gnu::always_inline]] static bool plainLine(std::span<const char> line) {
     const std::size_t n = line.size();
-    if (n >= 7) return line[0] != ' ' && (line[0] == '0' || line[5] == ' ' || line[6] == ' ');
+    if (n >= 7) {
+      return line[0] != ' ' &&
+             (line[0] == '0' || line[5] == ' ' || line[6] == ' ' || keepsTag(line));
+    }
     if (n == 0) return true;
     if (line[0] == ' ') return false;
     for (std::size_t k = 2; k < n; ++k) {
@@ -147,6 +155,9 @@ class GedFileSlot {
     }
     return true;
   }
+  /// For a line of at least seven characters, below level 0, without a leading blank: true
+  /// when the normalisation leaves its tag as it stands.
+  static bool keepsTag(std::span<const char> line);
 
   LineSource stream_;
   std::uint64_t lineNumber_ = 0;
@@ -171,7 +182,9 @@ class GedFileSlot {
 };
 
 /// Reads the next line of the slot's file into its current line and normalises it: leading
-/// blanks removed and, below level 0, a long tag cut to four characters and upper-cased.
+/// blanks removed and, below level 0, the tag upper-cased and a long form of a standard tag
+/// cut to its four characters ("1 birth" reads "1 BIRT"); every other tag keeps its whole
+/// text (see normaliseInPlace).
 void readLine(GedFileSlot& slot);
 
 /// Reads on as readLine does, up to the next line that begins a record ("0 @..."), and leaves
@@ -238,9 +251,17 @@ void reportUnexpectedEnd(Console& console, const GedFileSlot& slot);
 void normaliseLine(std::string& line);
 
 /// Normalises the line of `size` bytes at `data` in place, within those bytes, and returns it
-/// (the end of those bytes); `changed` tells whether any of its bytes changed. A long tag's cut
-/// moves the line's head over the bytes cut out and leaves blanks before it, so that the same
-/// bytes read again give the same line.
+/// (the end of those bytes); `changed` tells whether any of its bytes changed. Below level 0:
+/// - a tag longer than four characters whose first four, upper-cased, are a standard GEDCOM
+///   5.5 tag (engine/standard_tags.h) is cut to them and upper-cased: "1 OCCUPATION Clerk"
+///   reads "1 OCCU Clerk";
+/// - any other longer tag keeps its whole text, upper-cased ("1 email a@b" reads "1 EMAIL
+///   a@b"), and an extension tag keeps its letters as written too ("2 _Link", "1 _FSFTID");
+/// - a tag of at most four characters is upper-cased where it ends the line ("1 birt" reads
+///   "1 BIRT") and left as it is before a value ("1 name John"); in a line of fewer than
+///   seven characters the third to sixth characters are upper-cased, whatever they hold.
+/// A tag's cut moves the line's head over the bytes cut out and leaves blanks before it, so
+/// that the same bytes read again give the same line.
 std::string_view normaliseInPlace(char* data, std::size_t size, bool& changed);
 
 }  // namespace tolven

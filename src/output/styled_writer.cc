@@ -154,6 +154,21 @@ DestinationStyle askDestinationStyle(Console& console) {
   return c >= '0' && c <= '9' ? static_cast<DestinationStyle>(c - '0') : kNoStyle;
 }
 
+namespace {
+
+constexpr std::size_t kNoLevel = static_cast<std::size_t>(-1);
+
+// The level of a line: its leading digits (0 for a line without any).
+std::size_t levelOf(std::string_view line) {
+  std::size_t level = 0;
+  for (std::size_t k = 0; k < line.size() && k < 4 && line[k] >= '0' && line[k] <= '9'; ++k) {
+    level = level * 10 + static_cast<std::size_t>(line[k] - '0');
+  }
+  return level;
+}
+
+}  // namespace
+
 void writeStyledRecord(EditableRecord& lines, DestinationStyle style, const LinkTargets& links,
                        OutputFile& newRecords, OutputFile* report) {
   LineWriter out(newRecords, lines);
@@ -187,10 +202,17 @@ void writeStyledRecord(EditableRecord& lines, DestinationStyle style, const Link
     return;
   }
 
-  // Lines are written as they read; the ones that are rewritten get texts of their own.
+  // Lines are written as they read; the ones that are rewritten get texts of their own. A
+  // link left out takes the lines below it along ("2 PEDI birth" under a FAMC, "2 _FREL" under
+  // a CHIL): they would stand under another line otherwise.
+  std::size_t leftOutLevel = kNoLevel;
   for (std::size_t k = 0; k < count; ++k) {
     if (lines.dropped(k)) continue;
     std::string_view line = lines.line(k);
+    if (leftOutLevel != kNoLevel) {
+      if (levelOf(line) > leftOutLevel) continue;
+      leftOutLevel = kNoLevel;
+    }
     unsigned tags = startsOnly && lines.untouched(k) ? lineStartTags(line) : lineTags(line);
     if ((tags & looked) == 0 && !everyLineLooked) {
       out.writeLine(k);
@@ -210,6 +232,7 @@ void writeStyledRecord(EditableRecord& lines, DestinationStyle style, const Link
             report->print<"%" PRIu64 " - %-35s - member of old family %s\n">(
                 record.number(), record.personName().c_str(), link.c_str());
           }
+          leftOutLevel = levelOf(line);
           continue;
         }
       }
@@ -245,7 +268,10 @@ void writeStyledRecord(EditableRecord& lines, DestinationStyle style, const Link
     }
 
     if (!keepAsIs && (tags & (kHusb | kWife | kChil)) != 0 && dropsMembers) {
-      if (links.individual(linkNumber(line)) == LinkTarget::kOld) continue;
+      if (links.individual(linkNumber(line)) == LinkTarget::kOld) {
+        leftOutLevel = levelOf(line);
+        continue;
+      }
     }
     out.writeLine(k);
   }

@@ -11,6 +11,7 @@
 #include "engine/loader.h"
 #include "engine/record.h"
 #include "engine/slot.h"
+#include "output/file_head.h"
 
 namespace tolven {
 
@@ -178,12 +179,24 @@ void translateFile(Console& console, GedFileSlot& slot, DestinationStyle& destin
   OutputFile out;
   if (!out.create(console, kOutputName, "TLV.GED")) return;
   unfinished.created = true;
+  // The header and its submitter, then every other record of the file from its first on:
+  // the records before the first individual too (sources and repositories, say).
+  std::string submitter;
+  if (!writeFileHead(console, slot, destinationStyle, noteLinesRead, out, submitter)) return;
+  if (!positionSlot(slot, RecordPlace{})) {
+    checkReadError(console, slot);
+    return;
+  }
   const EveryLinkKept keepAllLinks;
   EditableRecord lines;
   for (;;) {
     if (checkAbort(console)) return;
     if (loadRecord(console, slot, noteLinesRead)) break;
-    lines.reset(slot.record());
+    const Record& record = slot.record();
+    if (!submitter.empty() && record.kind() == RecordKind::kOther && record.id() == submitter) {
+      continue;
+    }
+    lines.reset(record);
     renumberIndividual(lines, refn);
     writeStyledRecord(lines, destinationStyle, keepAllLinks, out, nullptr);
     if (out.failed()) break;

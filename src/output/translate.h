@@ -26,9 +26,10 @@ std::string referenceNumber(std::string_view identifier, std::int64_t counter);
 
 /// Runs the T command on `slot` (rewound to its first individual): asks for the destination
 /// style while `destinationStyle` is kNoStyle (and keeps the answer there), asks how the
-/// REFN lines are to be handled, and copies every record from the first individual on into
-/// "tlv.ged" through the record writer, followed by the trailer. An unfinished "tlv.ged" (ESC,
-/// a failed write, an end of the program during the copying) is deleted.
+/// REFN lines are to be handled, and writes "tlv.ged": the file's header and its submitter
+/// (writeFileHead), every other record of the file in its order through the record writer,
+/// and the trailer. An unfinished "tlv.ged" (ESC, a failed write, an end of the program during
+/// the copying) is deleted.
 void translateFile(Console& console, GedFileSlot& slot, DestinationStyle& destinationStyle,
                    bool noteLinesRead);
 

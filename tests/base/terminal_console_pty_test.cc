@@ -161,7 +161,7 @@ TEST(TerminalTest, CtrlCStopsACommandAsEscDoes) {
   ASSERT_TRUE(program.waitFor("Run interupted\r\n   Comparison complete\r\n"))
       << program.since(from);
   ASSERT_TRUE(program.waitFor("Enter command: ")) << program.since(from);
-  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), "0 HEAD\n1 CHAR ANSEL\n0 TRLR\n");
 
   // Back at the prompt, Ctrl-C ends the program again.
   ASSERT_TRUE(program.waitForKeyMode(false));

@@ -232,7 +232,7 @@ TEST_F(CompareWalkTest, BeginningAnewSaysNothingTwice) {
             "Mon Jan 01 00:00:00 2024\n   New Individuals = I3   New Families = F2\n\n"
             "\n*  I1    Ann /Ek/                       NOTE line 0      (first 3 - last 3)\n" +
                 kept);
-  EXPECT_EQ(outcome.records, "0 TRLR\n");
+  EXPECT_EQ(outcome.records, "0 HEAD\n0 TRLR\n");
 }
 
 }  // namespace

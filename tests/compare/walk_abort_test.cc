@@ -57,7 +57,7 @@ TEST_F(WalkAbortTest, EscStopsTheComparisonWalk) {
   // The first step compared I1 with I1 (no difference); the walk stopped before I2.
   EXPECT_EQ(dir.read("tlv.mm"),
             "Mon Jan 01 00:00:00 2024\n   New Individuals = I3   New Families = F2\n\n");
-  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), "0 HEAD\n0 TRLR\n");
 }
 
 // The same walk begun anew by the index, file 1 holding I3 before I1 and I2: the walk in step
@@ -86,7 +86,7 @@ TEST_F(WalkAbortTest, EscStopsTheWalkBeganAnew) {
   EXPECT_EQ(console.polls(), 8) << "one check per record, none after ESC";
   EXPECT_EQ(dir.read("tlv.mm"),
             "Mon Jan 01 00:00:00 2024\n   New Individuals = I3   New Families = F2\n\n");
-  EXPECT_EQ(dir.read("tlv.ged"), "0 @I3@ INDI\n1 NAME Cy /Lee/\n1 REFN 3\n0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), "0 HEAD\n0 @I3@ INDI\n1 NAME Cy /Lee/\n1 REFN 3\n0 TRLR\n");
 }
 
 TEST_F(WalkAbortTest, EscStopsTheReferenceWalk) {

@@ -317,7 +317,7 @@ TEST(BadInputTest, HugeLinesKeepMemoryBounded) {
        0,
        {compareScreen("2", "2")},
        {},
-       [](const TempDir& dir) { EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n"); },
+       [](const TempDir& dir) { EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 TRLR\n"); },
        kBoundKb},
       {"no line end at all, searched",
        [&](const TempDir& dir) { dir.write("flat.ged", noLineEnd); },
@@ -368,7 +368,7 @@ TEST(BadInputTest, NulBytesInsideLinesCutNothing) {
        0,
        {compareScreen("2", "2")},
        {},
-       [&](const TempDir& dir) { EXPECT_EQ(dir.read("tlv.ged"), bo + "0 TRLR\n"); }},
+       [&](const TempDir& dir) { EXPECT_EQ(dir.read("tlv.ged"), kGedHead + bo + "0 TRLR\n"); }},
   });
 }
 
@@ -394,7 +394,7 @@ std::vector<BadInput> lineEndCases(const std::string& end) {
        {"Unexpected Null line"},
        [](const TempDir& dir) {
          EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
-         EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+         EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 TRLR\n");
        }},
   };
 }
@@ -441,7 +441,7 @@ TEST(BadInputTest, BrokenRecordStructure) {
        0,
        {compareScreen("3", "2")},
        {},
-       [](const TempDir& dir) { EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n"); }},
+       [](const TempDir& dir) { EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 TRLR\n"); }},
       // A record is as long as the file makes it: no limit of 350 lines ends the program.
       {"a record of 351 lines is shown whole",
        [&](const TempDir& dir) { dir.write("long.ged", tooLong); },
@@ -489,7 +489,7 @@ TEST(BadInputTest, OddIdentifiersAndLines) {
        {},
        [&](const TempDir& dir) {
          EXPECT_EQ(dir.read("tlv.ged"),
-                   record({"0 @I" + beyond + "@ INDI", "1 NAME Cy /Lee/"}) + "0 TRLR\n");
+                   kGedHead + record({"0 @I" + beyond + "@ INDI", "1 NAME Cy /Lee/"}) + "0 TRLR\n");
        }},
       // No number lies above the saturated one: the first new number stays at it.
       {"a record number beyond 2^64 in file 2 saturates the numbering",

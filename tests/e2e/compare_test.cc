@@ -48,7 +48,7 @@ TEST(CompareFilesTest, IdenticalFilesGiveOnlyTheHeadAndTheTrailer) {
   const RunResult result = runOnPair(dir, kSmiths, kSmiths, compareCommand());
   EXPECT_EQ(firstCommandScreen(result.output), compareScreen("3", "2"));
   EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
-  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 TRLR\n");
 }
 
 // A link to a family that neither file holds leads nowhere: a record that is the same in both
@@ -63,7 +63,7 @@ TEST(CompareFilesTest, LinksToAFamilyNeitherFileHoldsAreNoChange) {
   TempDir dir;
   runOnPair(dir, dangling, dangling, compareCommand());
   EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
-  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 TRLR\n");
 
   // The same link, with F9 in file 1 only: John's record shows the new family.
   const std::string withF9 =
@@ -71,6 +71,29 @@ TEST(CompareFilesTest, LinksToAFamilyNeitherFileHoldsAreNoChange) {
   TempDir other;
   runOnPair(other, withF9, dangling, compareCommand());
   EXPECT_NE(other.read("tlv.mm").find("FAMS  F9  <<="), std::string::npos) << other.read("tlv.mm");
+}
+
+// A link to a record that the old database has is left out of a new record together with the
+// lines below it, which would stand under the line before it otherwise.
+TEST(CompareFilesTest, ALinkLeftOutTakesItsSubLinesAlong) {
+  const std::string oldGed = gedFile({
+      record({"0 @I1@ INDI", "1 NAME John /Smith/", "1 FAMS @F1@"}),
+      record({"0 @I2@ INDI", "1 NAME Ann /Smith/", "1 FAMC @F1@"}),
+      record({"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I2@"}),
+  });
+  const std::string newGed = gedFile({
+      record({"0 @I1@ INDI", "1 NAME John /Smith/", "1 FAMS @F1@"}),
+      record({"0 @I2@ INDI", "1 NAME Ann /Smith/", "1 FAMC @F1@"}),
+      record({"0 @I3@ INDI", "1 NAME Eva /Smith/", "1 FAMC @F1@", "2 PEDI birth", "1 FAMS @F2@",
+              "2 NOTE first", "1 SEX F"}),
+      record({"0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @I2@"}),
+      record({"0 @F2@ FAM", "1 WIFE @I3@", "1 CHIL @I1@", "2 _FREL Adopted", "1 MARR"}),
+  });
+  TempDir dir;
+  runOnPair(dir, newGed, oldGed, compareCommand());
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead +
+                                     "0 @I3@ INDI\n1 NAME Eva /Smith/\n1 FAMS @F2@\n2 NOTE first\n"
+                                     "1 SEX F\n0 @F2@ FAM\n1 WIFE @I3@\n1 MARR\n0 TRLR\n");
 }
 
 // A file must hold an individual record to be taken at all: the program ends as soon as such
@@ -146,23 +169,23 @@ TEST(CompareFilesTest, NewAndInsertedRecordsKeepOnlyLinksToRecordsFile2Lacks) {
                 personLine("3", "Ann /Smith/", "member of old family FAMC @F1@") +
                 personLine("5", "Tom /Brown/", "member of old family FAMC @F3@") +
                 "\n2 - new family inserted in empty slot\n");
-  EXPECT_EQ(dir.read("tlv.ged"), joined({
-                                     "0 @I3@ INDI",
-                                     "1 NAME Ann /Smith/",
-                                     "1 SEX F",
-                                     "1 FAMS @F2@",
-                                     "0 @I5@ INDI",
-                                     "1 NAME Tom /Brown/",
-                                     "1 SEX M",
-                                     "1 FAMS @F2@",
-                                     "1 FAMS @F4@",
-                                     "0 @F2@ FAM",
-                                     "1 HUSB @I5@",
-                                     "1 WIFE @I3@",
-                                     "0 @F4@ FAM",
-                                     "1 HUSB @I5@",
-                                     "0 TRLR",
-                                 }));
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + joined({
+                                                "0 @I3@ INDI",
+                                                "1 NAME Ann /Smith/",
+                                                "1 SEX F",
+                                                "1 FAMS @F2@",
+                                                "0 @I5@ INDI",
+                                                "1 NAME Tom /Brown/",
+                                                "1 SEX M",
+                                                "1 FAMS @F2@",
+                                                "1 FAMS @F4@",
+                                                "0 @F2@ FAM",
+                                                "1 HUSB @I5@",
+                                                "1 WIFE @I3@",
+                                                "0 @F4@ FAM",
+                                                "1 HUSB @I5@",
+                                                "0 TRLR",
+                                            }));
 }
 
 // Records pair by kind as well as by number: file 1 lacks I2 and file 2's last individual I5,
@@ -194,7 +217,7 @@ TEST(CompareFilesTest, RecordsMissingFromFile1AreReportedDeleted) {
             reportHead("6", "4") + "\n" + personLine("2", "Bo /Berg/", "deleted") + "\n" +
                 personLine("2", "Bo /Berg/", "deleted") + "\n" +
                 "5 - Eduard Johannes Maria /von Bergenstrahle/ - deleted\n");
-  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 TRLR\n");
 }
 
 // Sources, repositories and notes after the families are neither families nor new records.
@@ -217,7 +240,7 @@ TEST(CompareFilesTest, OtherRecordKindsDoNotCountAsFamilies) {
   const RunResult result = runOnPair(dir, newGed, oldGed, compareCommand());
   EXPECT_EQ(firstCommandScreen(result.output), compareScreen("3", "3"));
   EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "3"));
-  EXPECT_EQ(dir.read("tlv.ged"), cy + f3 + "0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + cy + f3 + "0 TRLR\n");
 }
 
 TEST(CompareFilesTest, File2WithoutFamiliesEndsTheCommandWithoutFiles) {
@@ -269,15 +292,15 @@ TEST(CompareFilesTest, WideRecordNumbersAreComparedAndPrintedWhole) {
                 personLine("152733931766", "New /Comer/", "inserted in empty slot") +
                 personLine("152733931766", "New /Comer/", "member of old family FAMS @F1@") + "\n" +
                 personLine("152733931767", "Old /Timer/", "deleted"));
-  EXPECT_EQ(dir.read("tlv.ged"), joined({
-                                     "0 @I152733931766@ INDI",
-                                     "1 NAME New /Comer/",
-                                     "1 SEX M",
-                                     "0 @F2@ FAM",
-                                     "1 MARR",
-                                     "2 DATE 1950",
-                                     "0 TRLR",
-                                 }));
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + joined({
+                                                "0 @I152733931766@ INDI",
+                                                "1 NAME New /Comer/",
+                                                "1 SEX M",
+                                                "0 @F2@ FAM",
+                                                "1 MARR",
+                                                "2 DATE 1950",
+                                                "0 TRLR",
+                                            }));
 }
 
 // The difference block of a changed individual, I12 of the files below, which also hold F3.
@@ -358,7 +381,7 @@ TEST(CompareReportTest, IndividualDifferenceBlocks) {
     runOnPair(dir, gedFile({joined(c.newJohn), f3}), gedFile({joined(c.oldJohn), f3}),
               compareCommand("1", c.ignoreRefn));
     EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("13", "4") + c.block);
-    EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+    EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 TRLR\n");
   }
 }
 
@@ -385,7 +408,7 @@ TEST(CompareReportTest, FamilyDifferenceBlocks) {
                                                     "\n"
                                                     "*  F2     WIFE  I2   \n"
                                                     "*  CHIL  I3\n");
-  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 TRLR\n");
 }
 
 // "C" followed by any text asks for the first new numbers instead of scanning file 2.
@@ -426,7 +449,7 @@ TEST(CompareNumbersTest, TypedNumbersReplaceTheScan) {
               kCompareQuestions + asked + "   Starting the comparison\n" + kComparisonComplete);
     EXPECT_EQ(afterClockLine(dir.read("tlv.mm")),
               reportHead(c.firstIndividual, c.firstFamily) + c.reportBody);
-    EXPECT_EQ(dir.read("tlv.ged"), c.newRecords + "0 TRLR\n");
+    EXPECT_EQ(dir.read("tlv.ged"), kGedHead + c.newRecords + "0 TRLR\n");
   }
 }
 
@@ -557,7 +580,7 @@ TEST(CompareStyleTest, NewRecordsAreWrittenInTheDestinationStyle) {
     TempDir dir;
     runOnPair(dir, gedFile({ann, joined(eva), f1, f2}), gedFile({ann, f1}),
               compareCommand(c.style));
-    EXPECT_EQ(dir.read("tlv.ged"), joined(written) + c.family + "0 TRLR\n");
+    EXPECT_EQ(dir.read("tlv.ged"), kGedHead + joined(written) + c.family + "0 TRLR\n");
   }
 }
 
@@ -625,9 +648,9 @@ TEST(CompareExamplesTest, BundledExamples) {
     if (line.starts_with("0 ")) heads.push_back(line);
     at = end == std::string::npos ? records.size() : end + 1;
   }
-  EXPECT_EQ(heads,
-            (std::vector<std::string>{"0 @I6@ INDI", "0 @I17@ INDI", "0 @I18@ INDI", "0 @I19@ INDI",
-                                      "0 @I20@ INDI", "0 @F8@ FAM", "0 @F9@ FAM", "0 TRLR"}));
+  EXPECT_EQ(heads, (std::vector<std::string>{"0 HEAD", "0 @I6@ INDI", "0 @I17@ INDI",
+                                             "0 @I18@ INDI", "0 @I19@ INDI", "0 @I20@ INDI",
+                                             "0 @F8@ FAM", "0 @F9@ FAM", "0 TRLR"}));
   EXPECT_TRUE(records.ends_with("\n0 TRLR\n"));
   EXPECT_NE(records.find("1 NOTE !CHRISTENING: Parish register of Vaxjo\n"), std::string::npos);
 }
@@ -799,7 +822,7 @@ TEST(CompareOrderTest, RecordsBeforeTheFirstIndividualAreCompared) {
                                                     "*  MARR  1902\n"
                                                     "\n*  N1     CONT of 1910   \n"
                                                     "\n2 - new family inserted in empty slot\n");
-  EXPECT_EQ(dir.read("tlv.ged"), "0 @N2@ NOTE A new note\n0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 @N2@ NOTE A new note\n0 TRLR\n");
 }
 
 // Two records of one kind and one number in a file: said once for each number (however often
@@ -830,7 +853,7 @@ TEST(CompareOrderTest, RecordsThatShareANumberAreSaidOnce) {
                 "I3 occurs twice in NEW.GED; only the first is compared\n" +
                 kComparisonComplete);
   EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
-  EXPECT_EQ(dir.read("tlv.ged"), "0 @I3@ INDI\n1 NAME Cy /Ek/\n1 SEX M\n0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 @I3@ INDI\n1 NAME Cy /Ek/\n1 SEX M\n0 TRLR\n");
 }
 
 // Identifiers without digits pair by their text, and the report shows them where it shows a
@@ -860,8 +883,9 @@ TEST(CompareOrderTest, IdentifiersWithoutDigitsPairByTheirText) {
                 padded("Tor /Ek/", 30) + " SEX M      (first 4 - last 4)\n" + "*  OCCU Smith\n" +
                 "\nBRANCH - new family inserted in empty slot\n" + "\n" +
                 personLine("MOTHER", "Siv /Ek/", "deleted"));
-  EXPECT_EQ(dir.read("tlv.ged"), joined({"0 @UNCLE@ INDI", "1 NAME Per /Ek/", "1 SEX M",
-                                         "0 @BRANCH@ FAM", "1 MARR", "2 DATE 1950", "0 TRLR"}));
+  EXPECT_EQ(dir.read("tlv.ged"),
+            kGedHead + joined({"0 @UNCLE@ INDI", "1 NAME Per /Ek/", "1 SEX M", "0 @BRANCH@ FAM",
+                               "1 MARR", "2 DATE 1950", "0 TRLR"}));
 }
 
 // A read that fails while the comparison walks by the index ends it as in the walk in step:
@@ -919,6 +943,57 @@ TEST(CompareOrderTest, AReadThatFailsEndsTheWalkByTheIndex) {
     EXPECT_EQ(screen.find(error), screen.size() - error.size()) << "said once";
     EXPECT_TRUE(dir.read("tlv.ged").ends_with("0 TRLR\n"));
     EXPECT_TRUE(dir.read("tlv.mm").find("New Individuals") != std::string::npos);
+  }
+}
+
+// The records that the new ones point at. A source pointed at by two new records, a source
+// that points at a repository standing before it (found by a second read of file 1), a note
+// that only file 1 has (written once, as inserted) and a pointer to a source that file 1 lacks:
+// the sources and the repository of file 1 follow the other records in file 1's order, each
+// once, with a line each at the end of the report. The header's submitter follows the header.
+// PAF turns an individual's source lines into notes: those sources are no longer needed.
+TEST(CompareNeededTest, RecordsTheNewOnesPointAtFollowTheOthers) {
+  const std::string head = "0 HEAD\n1 SUBM @U1@\n1 CHAR ASCII\n";
+  const std::string before = record({"0 @U1@ SUBM", "1 NAME Me"}) +
+                             record({"0 @R1@ REPO", "1 NAME Town archive"}) +
+                             record({"0 @I1@ INDI", "1 NAME Ann /Ek/", "1 FAMS @F1@"});
+  const std::string bo =
+      record({"0 @I2@ INDI", "1 NAME Bo /Ek/", "1 BIRT", "2 SOUR @S1@", "3 QUAY 2", "1 DEAT",
+              "2 SOUR @S2@", "2 SOUR @S9@", "1 FAMS @F2@"});
+  const std::string f1 = record({"0 @F1@ FAM", "1 WIFE @I1@"});
+  const std::string f2 =
+      record({"0 @F2@ FAM", "1 HUSB @I2@", "1 MARR", "2 SOUR @S1@", "1 NOTE @N1@"});
+  const std::string s1 = record({"0 @S1@ SOUR", "1 TITL Parish book"});
+  const std::string s2 = record({"0 @S2@ SOUR", "1 TITL Census 1900", "1 REPO @R1@"});
+  const std::string n1 = record({"0 @N1@ NOTE Seen at the wedding"});
+  const std::string oldGed = head + before + f1 + s1 + s2 + "0 TRLR\n";
+  const std::string newGed = head + before + bo + f1 + f2 + s1 + s2 + n1 + "0 TRLR\n";
+  const std::string repository = record({"0 @R1@ REPO", "1 NAME Town archive"});
+  const std::string neededLine = " - needed by the new records, in OLD.GED too\n";
+  struct Case {
+    const char* style;
+    std::string records;  // after the header and the submitter
+    std::string lines;    // after the entries
+  };
+  const Case cases[] = {
+      {"3", bo + f2 + n1 + repository + s1 + s2,
+       "R1 - " + padded("Town archive", 35) + neededLine + "S1 - " + padded("Parish book", 35) +
+           neededLine + "S2 - " + padded("Census 1900", 35) + neededLine +
+           "S9 - needed by the new records, not in NEW.GED\n"},
+      {"1",
+       record({"0 @I2@ INDI", "1 NAME Bo /Ek/", "1 BIRT", "1 NOTE !BIRTH: @S1@", "1 DEAT",
+               "1 NOTE !DEATH: @S2@", "1 NOTE !DEATH: @S9@", "1 FAMS @F2@"}) +
+           f2 + n1 + s1,
+       "S1 - " + padded("Parish book", 35) + neededLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    TempDir dir;
+    runOnPair(dir, newGed, oldGed, compareCommand(c.style));
+    EXPECT_EQ(dir.read("tlv.ged"),
+              head + record({"0 @U1@ SUBM", "1 NAME Me"}) + c.records + "0 TRLR\n");
+    EXPECT_EQ(afterClockLine(dir.read("tlv.mm")),
+              reportHead("2", "2") + "\n1 - new family inserted in empty slot\n\n" + c.lines);
   }
 }
 

@@ -172,9 +172,29 @@ void runRow(const CommandScript& row, const std::string& file1, const std::strin
   }
 }
 
+// A "tlv.ged" without the head that every one has: the header and the submitter record it
+// names ("1 SUBM @ID@"), when that follows it.
+std::string withoutHead(const std::string& ged) {
+  if (!ged.starts_with("0 HEAD")) return ged;
+  std::size_t end = ged.find("\n0 ");
+  if (end == std::string::npos) return ged;
+  const std::string head = ged.substr(0, end + 1);
+  std::string rest = ged.substr(end + 1);
+  const std::size_t named = head.find("\n1 SUBM @");
+  if (named != std::string::npos) {
+    const std::size_t idEnd = head.find('@', named + 9);
+    const std::string first = "0 " + head.substr(named + 8, idEnd - named - 7) + " ";
+    if (rest.starts_with(first)) {
+      end = rest.find("\n0 ");
+      rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+    }
+  }
+  return rest;
+}
+
 // C on the file and an identical copy of it, with the numbers found in the copy: the report
 // holds its head alone (a duplicate identifier may be told, and nothing else), "tlv.ged" its
-// trailer alone, and the program comes back to the command prompt.
+// head and its trailer alone, and the program comes back to the command prompt.
 void compareWithCopy(const std::string& file) {
   TempDir dir;
   dir.write("tolven.txt", "manual\n");
@@ -209,7 +229,7 @@ void compareWithCopy(const std::string& file) {
     clean = lines[k].empty() || lines[k].find(" occurs twice in ") != std::string::npos;
   }
   EXPECT_TRUE(clean) << "a report with entries:\n" << tail(report);
-  EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+  EXPECT_EQ(withoutHead(dir.read("tlv.ged")), "0 TRLR\n");
 }
 
 // The test of one corpus folder; the test of an empty `folder` says that there is no corpus.

@@ -197,7 +197,7 @@ TEST(FileSafetyTest, UnluckyAndHostileFiles) {
        {"Comparison complete"},
        {"new.ged", "old.ged"},
        {},
-       {{"tlv.ged", "0 TRLR\n"}},
+       {{"tlv.ged", kGedHead + "0 TRLR\n"}},
        failingReads("new.ged", kNew, "0 @I2@")},
       {"read error in file 2 while the new numbers are found",
        nullptr,
@@ -304,7 +304,10 @@ TEST(FileSafetyTest, UnluckyAndHostileFiles) {
        {},
        {"new.ged", "old.ged"},
        {},
-       {{"tlv.ged", "0 @I3@ INDI\n1 NAME Eva /Smith/\n1 SEX F\n0 TRLR\n"}},
+       // A file without a header gets a plain one, UTF-8 as its bytes are.
+       {{"tlv.ged",
+         "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+         "0 @I3@ INDI\n1 NAME Eva /Smith/\n1 SEX F\n0 TRLR\n"}},
        {},
        0,
        reportHead("3", "2")},
@@ -315,7 +318,7 @@ TEST(FileSafetyTest, UnluckyAndHostileFiles) {
        {"Unexpected Null line"},
        {"new.ged", "old.ged"},
        {},
-       {{"tlv.ged", "0 @I3@ INDI\n1 NAME Eva /Smith/\n1 SEX F\n0 TRLR\n"}}},
+       {{"tlv.ged", kGedHead + "0 @I3@ INDI\n1 NAME Eva /Smith/\n1 SEX F\n0 TRLR\n"}}},
   };
 
   for (const Case& c : cases) {

@@ -37,6 +37,7 @@
 #include "support/output_entries.h"
 #include "support/run_binary.h"
 #include "support/screens.h"
+#include "support/utf16_text.h"
 
 namespace tolven::e2e {
 namespace {
@@ -553,8 +554,12 @@ TEST_P(MetamorphicTest, GivesTheOutputsOfThePlainPair) {
             << outputName(command, which) << ", identifiers renamed, blanks squeezed";
         break;
       case Change::kBlankLines:
-      case Change::kEncoding:
         EXPECT_EQ(got, want) << outputName(command, which);
+        break;
+      case Change::kEncoding:
+        EXPECT_EQ(got,
+                  outputName(command, which) == "tlv.ged" ? testutil::withUtf8Charset(want) : want)
+            << outputName(command, which);
         break;
     }
   }

@@ -105,8 +105,11 @@ const Lines kKarin = {"0 @I3@ INDI", "1 NAME Karin /Berg/", "1 REFN 301",
                       "2 TYPE user", "1 REFN 302",          "1 FAMC @F1@"};
 const Lines kFamily = {"0 @F1@ FAM", "1 HUSB @I2@", "1 WIFE @I1@", "1 CHIL @I3@", "1 REFN F-1"};
 
-const std::string kBergs = "0 HEAD\n1 CHAR ASCII\n0 @U1@ SUBM\n1 NAME Submitter\n" + joined(kAnna) +
-                           joined(kNils) + joined(kKarin) + joined(kFamily) + "0 TRLR\n";
+// The header and a submitter record before the first individual: both stand at the top of
+// every translation.
+const std::string kBergsHead = "0 HEAD\n1 CHAR ASCII\n0 @U1@ SUBM\n1 NAME Submitter\n";
+const std::string kBergs =
+    kBergsHead + joined(kAnna) + joined(kNils) + joined(kKarin) + joined(kFamily) + "0 TRLR\n";
 
 // `lines` with line k replaced by `line`, or with `line` added at the end when k is npos, or
 // with line k removed when `line` is empty.
@@ -121,14 +124,16 @@ Lines with(Lines lines, std::size_t k, const std::string& line) {
   return lines;
 }
 
-// The translation of the Bergs with the records given, and the trailer.
+// The translation of the Bergs: the header, the submitter, the records given and the trailer.
 std::string bergsAs(const Lines& anna, const Lines& nils, const Lines& karin) {
-  return joined(anna) + joined(nils) + joined(karin) + joined(kFamily) + "0 TRLR\n";
+  return kBergsHead + joined(anna) + joined(nils) + joined(karin) + joined(kFamily) + "0 TRLR\n";
 }
 
 constexpr std::size_t kEnd = std::string::npos;
 
-TEST(TranslateTest, CopiesFromTheFirstIndividualToTheTrailerInTheStyleChosen) {
+// The header, the source before the first individual and every other record, in the style
+// chosen; the header and the source are never rewritten.
+TEST(TranslateTest, CopiesTheHeaderAndEveryRecordInTheStyleChosen) {
   const std::string ged =
       "0 HEAD\n1 SOUR PAF\n1 CHAR ANSEL\n0 @S1@ SOUR\n1 TITL Parish book\n" +
       record({"0 @I1@ INDI", "1 NAME Erik /Holm/", "1 TITL Capt", "1 BIRT", "2 DATE 1 MAY 1850",
@@ -137,6 +142,7 @@ TEST(TranslateTest, CopiesFromTheFirstIndividualToTheTrailerInTheStyleChosen) {
       record({"0 @F1@ FAM", "1 HUSB @I1@", "1 WIFE @I2@", "1 MARR", "2 SOUR Church", "3 QUAY 1"}) +
       "0 TRLR\n";
   const std::string sara = record({"0 @I2@ INDI", "1 NAME Sara /Holm/", "1 FAMS @F1@"});
+  const std::string head = ged.substr(0, ged.find("0 @I1@"));
   struct Case {
     const char* name;
     const char* style;
@@ -164,7 +170,7 @@ TEST(TranslateTest, CopiesFromTheFirstIndividualToTheTrailerInTheStyleChosen) {
     EXPECT_EQ(commandScreens(watched.run.output),
               Lines{kTranslateHead + kDestinationMenu + kAskManipulate + kOutputIs});
     EXPECT_EQ(watched.created, Lines{"tlv.ged"});
-    EXPECT_EQ(dir.read("tlv.ged"), c.expected + "0 TRLR\n");
+    EXPECT_EQ(dir.read("tlv.ged"), head + c.expected + "0 TRLR\n");
   }
 }
 
@@ -177,7 +183,7 @@ TEST(TranslateTest, FilePrefixChoosesTheFile) {
   const RunResult result = runTolven(dir, "new.ged\nold.ged\n2T\n3\nN\nq\n");
   EXPECT_EQ(firstCommandScreen(result.output), "\nTranslate OLD.GED to a new TLV.GED file\n" +
                                                    kDestinationMenu + kAskManipulate + kOutputIs);
-  EXPECT_EQ(dir.read("tlv.ged"), "0 @I9@ INDI\n1 NAME Old /One/\n0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 @I9@ INDI\n1 NAME Old /One/\n0 TRLR\n");
 }
 
 // The destination menu comes while no style is chosen: at the first T, again after an answer
@@ -188,6 +194,7 @@ TEST(TranslateTest, StyleIsAskedOnlyWhileNoneIsChosen) {
       gedFile({record({"0 @I1@ INDI", "1 NAME Ann /Lee/", "1 TITL Dr", "1 FAMS @F1@"}),
                record({"0 @F1@ FAM", "1 WIFE @I1@"})});
   const std::string titledForBrothersKeeper =
+      kGedHead +
       "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 TITL Dr.\n1 FAMS @F1@\n0 @F1@ FAM\n1 WIFE @I1@\n0 TRLR\n";
   {
     TempDir dir;
@@ -352,7 +359,7 @@ TEST(TranslateNumberingTest, NoNumberHandedOutNoLastNumberLine) {
   EXPECT_EQ(commandScreens(watched.run.output),
             Lines{kTranslateHead + kDestinationMenu + kAskManipulate + kAskIdentifier +
                   kAskOverwrite + kOutputIs});
-  EXPECT_EQ(dir.read("tlv.ged"), "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 REFN 5\n0 TRLR\n");
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 REFN 5\n0 TRLR\n");
 }
 
 // A record of 350 lines, as many as a record may have, still gets its REFN line.
@@ -362,7 +369,7 @@ TEST(TranslateNumberingTest, RecordThatFillsEveryCellGetsItsNumber) {
   const std::string ged = "0 HEAD\n" + joined(lines) + "0 @I2@ INDI\n1 NAME Bo /Lee/\n0 TRLR\n";
   TempDir dir;
   const WatchedRun watched = runOnFile(dir, ged, "T\n3\nY\nkpl\nY\n");
-  EXPECT_EQ(dir.read("tlv.ged"), joined(lines) + "1 REFN KPL-0001\n" +
+  EXPECT_EQ(dir.read("tlv.ged"), "0 HEAD\n" + joined(lines) + "1 REFN KPL-0001\n" +
                                      "0 @I2@ INDI\n1 NAME Bo /Lee/\n1 REFN KPL-0002\n0 TRLR\n");
 }
 
@@ -381,8 +388,8 @@ TEST(TranslateNumberingTest, IndividualsAreKnownByTheirTag) {
   for (const Lines& lines : people) ged += joined(lines);
   ged += "0 TRLR\n";
   const auto translated = [&](const Lines& ann, const Lines& bo, const Lines& cy) {
-    return joined(ann) + joined(bo) + joined(cy) + joined(people[3]) + joined(people[4]) +
-           "0 TRLR\n";
+    return "0 HEAD\n" + joined(ann) + joined(bo) + joined(cy) + joined(people[3]) +
+           joined(people[4]) + "0 TRLR\n";
   };
   struct Case {
     const char* name;
@@ -457,7 +464,7 @@ TEST(TranslateTest, FailingOutputFileIsReported) {
 // A record of more than 350 lines is copied whole (records are as long as the file makes them).
 TEST(TranslateTest, LongRecordIsCopiedWhole) {
   std::string ged = "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n1 NAME Bo /Lee/\n";
-  std::string copied = "0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n1 NAME Bo /Lee/\n";
+  std::string copied = "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n1 NAME Bo /Lee/\n";
   for (int k = 0; k < 350; ++k) {
     ged += "1 EVEN line " + std::to_string(k) + "\n";
     copied += "1 EVEN line " + std::to_string(k) + "\n";
@@ -484,7 +491,9 @@ TEST(TranslateTest, BundledExample) {
   const std::string screen = firstCommandScreen(result.output);
   EXPECT_TRUE(screen.ends_with(kOutputIs + lastUsed("TLV-000J"))) << screen;
   const std::string ged = dir.read("tlv.ged");
-  EXPECT_TRUE(ged.starts_with("0 @I1@ INDI\n1 NAME Anders /Lindqvist/\n")) << ged;
+  EXPECT_TRUE(ged.starts_with("0 HEAD\n1 SOUR HANDWRITTEN\n")) << ged;
+  EXPECT_NE(ged.find("\n1 CHAR ASCII\n0 @I1@ INDI\n1 NAME Anders /Lindqvist/\n"),
+            std::string::npos);
   EXPECT_TRUE(ged.ends_with("\n0 TRLR\n"));
   EXPECT_EQ(refnLines(ged).size(), 19u);
   EXPECT_NE(ged.find("1 NOTE !BIRTH: Parish register of Vaxjo\n"), std::string::npos);

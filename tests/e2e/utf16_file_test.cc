@@ -99,8 +99,11 @@ TEST(Utf16FileTest, EveryCommandGivesWhatItGivesOnTheUtf8Form) {
   const std::string older = example("old.ged");
   for (const testutil::CommandScript& script : testutil::commandScripts()) {
     const std::string& other = script.second == testutil::SecondFile::kOther ? older : newer;
-    const Outcome expected = runScript(script, newer, other);
+    Outcome expected = runScript(script, newer, other);
     ASSERT_EQ(expected.exitCode, 0) << script.name;
+    for (auto& [name, bytes] : expected.files) {
+      if (name == "tlv.ged") bytes = testutil::withUtf8Charset(bytes);
+    }
     for (const Copy& copy : {kCopies[0], kCopies[3]}) {
       EXPECT_TRUE(runScript(script, copyOf(newer, copy), copyOf(other, copy)) == expected)
           << script.name << ", " << copy.name;
@@ -129,7 +132,9 @@ TEST(Utf16FileTest, CompareAgainstTheUtf8FormFindsNothing) {
                                        : runOnPair(dir, utf8, copyOf(utf8, copy), compareCommand());
       EXPECT_EQ(firstCommandScreen(afterBanner(run.output)), compareScreen("3", "2"));
       EXPECT_EQ(afterClockLine(dir.read("tlv.mm")), reportHead("3", "2"));
-      EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+      // The header of file 1, whose CHAR line says UTF-8 when it was read as UTF-16.
+      EXPECT_EQ(dir.read("tlv.ged"),
+                utf16First ? "0 HEAD\n1 CHAR UTF-8\n0 TRLR\n" : kGedHead + "0 TRLR\n");
     }
   }
 }
@@ -142,7 +147,7 @@ TEST(Utf16FileTest, NewRecordsAreWrittenInUtf8) {
     TempDir dir;
     const RunResult run = runOnPair(dir, copyOf(family(added), copy), family(), compareCommand());
     EXPECT_EQ(firstCommandScreen(afterBanner(run.output)), compareScreen("3", "2"));
-    EXPECT_EQ(dir.read("tlv.ged"), added + "0 TRLR\n");
+    EXPECT_EQ(dir.read("tlv.ged"), "0 HEAD\n1 CHAR UTF-8\n" + added + "0 TRLR\n");
   }
 }
 
@@ -189,7 +194,7 @@ TEST(Utf16FileTest, AnOddByteAtTheEndIsToldOnce) {
         EXPECT_LT(at, run.output.find(kAskOldest));
         EXPECT_NE(run.output.find(compareScreen("3", "2")), std::string::npos) << run.output;
       }
-      EXPECT_EQ(dir.read("tlv.ged"), "0 TRLR\n");
+      EXPECT_EQ(dir.read("tlv.ged"), "0 HEAD\n1 CHAR UTF-8\n0 TRLR\n");
     }
   }
 }

@@ -223,11 +223,12 @@ TEST(ReadBufferTest, Utf16FilesReadAsTheirUtf8Form) {
 // continuation lines, long records, long lines, all four line ends.
 std::string randomGedcom(std::mt19937& random, int records) {
   static constexpr std::string_view kLines[] = {
-      "1 NAME Ann /Lee/",  "1 SEX F",        "1 BIRT",          "2 DATE 12 DEC 1925",
-      "2 PLAC Boston, MA", "1 _MARNM Smith", "1 birt",          "   2 DATE 1900",
-      "1 REFN 17",         "1 refnab 18",    "1 NOTE a REFN b", "2 CONT more",
-      "2 CONC less",       "1 FAMS @F2@",    "1 _uidxyz 12",    "1 OCCU Smith",
-      "2 NOTE deeper",     "  1 REFN 19",    "1 TITL Sir",      "1 sex m",
+      "1 NAME Ann /Lee/",   "1 SEX F",        "1 BIRT",          "2 DATE 12 DEC 1925",
+      "2 PLAC Boston, MA",  "1 _MARNM Smith", "1 birt",          "   2 DATE 1900",
+      "1 REFN 17",          "1 refnab 18",    "1 NOTE a REFN b", "2 CONT more",
+      "2 CONC less",        "1 FAMS @F2@",    "1 _uidxyz 12",    "1 OCCU Smith",
+      "2 NOTE deeper",      "  1 REFN 19",    "1 TITL Sir",      "1 sex m",
+      "1 occupation Smith", "1 email a@b",    "2 _Link x",
   };
   static constexpr std::string_view kEnds[] = {"\n", "\r\n", "\r", "\n\r", "\r\r\n"};
   std::string text = "0 HEAD\n1 SOUR TEST\n";
@@ -461,15 +462,15 @@ TEST_F(RecordBufferTest, LinesPastTheRecordAreEmptyOnceTheReaderGaveUpTheirBytes
 
 TEST_F(RecordBufferTest, LoadedRecordOutlivesARewind) {
   testutil::TempDir dir;
-  const std::string path =
-      dir.write("family.ged", "0 @I1@ INDI\n1 NAME A /B/\n1 _MARNM C\n0 @I2@ INDI\n0 TRLR\n");
+  const std::string path = dir.write(
+      "family.ged", "0 @I1@ INDI\n1 NAME A /B/\n1 _MARNM C\n1 occupation D\n0 @I2@ INDI\n0 TRLR\n");
   for (std::size_t size : kBufferSizes) {
     GedFileSlot& slot = open(path, size);
     ASSERT_FALSE(loadRecord(console, slot, true));
     rewindSlot(console, slot);
     readLine(slot);
     EXPECT_EQ(loaded(slot).lines,
-              (std::vector<std::string>{"0 @I1@ INDI", "1 NAME A /B/", "1 _MAR C"}))
+              (std::vector<std::string>{"0 @I1@ INDI", "1 NAME A /B/", "1 _MARNM C", "1 OCCU D"}))
         << size;
   }
 }

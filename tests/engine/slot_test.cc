@@ -21,8 +21,30 @@ const NormaliseCase kNormaliseCases[] = {
     {"   1 NAME John", "1 NAME John"},
     {"   \t1 SEX M", "\t1 SEX M"},  // only blanks are removed, not tabs
     {"     ", ""},
-    {"1 _MARNM Smith", "1 _MAR Smith"},
-    {"1 _MARNM", "1 _MAR"},
+    // A longer tag is cut to four characters only where those are a standard tag; any other
+    // keeps its whole text, upper-cased unless it is an extension tag.
+    {"1 _MARNM Smith", "1 _MARNM Smith"},
+    {"1 _MARNM", "1 _MARNM"},
+    {"1 _FSFTID LZ5V-8QK", "1 _FSFTID LZ5V-8QK"},
+    {"2 _LINK", "2 _LINK"},
+    {"2 _Link https://a.example/b", "2 _Link https://a.example/b"},
+    {"1 EMAIL a@b", "1 EMAIL a@b"},
+    {"1 email a@b", "1 EMAIL a@b"},
+    {"2 SDATE 1 MAY 1900", "2 SDATE 1 MAY 1900"},
+    {"1 BIRTH", "1 BIRT"},
+    {"1 birth", "1 BIRT"},
+    {"1 occupation Smith", "1 OCCU Smith"},
+    {"1 MARRIAGE", "1 MARR"},
+    {"2 SOURCE @S1@", "2 SOUR @S1@"},
+    {"2 PLACE Boston, Suffolk, MA", "2 PLAC Boston, Suffolk, MA"},
+    {"1 CHRISTENING", "1 CHRISTENING"},    // its first four are no standard tag
+    {"1 @N12@ CONT x", "1 @N12@ CONT x"},  // an identifier where a tag would stand
+    {"1 NO MARR", "1 NO MARR"},            // a short tag before a long value
+    // A level of two digits: the tag begins after it.
+    {"10 _D10 depth 10", "10 _D10 depth 10"},
+    {"10 NAME John", "10 NAME John"},
+    {"10 birth", "10 BIRT"},
+    {"12 birt", "12 BIRT"},
     {"1 birt", "1 BIRT"},
     {"1 sex", "1 SEX"},
     {"1 DEAT", "1 DEAT"},
@@ -30,7 +52,9 @@ const NormaliseCase kNormaliseCases[] = {
     {"1 name John", "1 name John"},  // a four-letter tag with a value is not touched
     {"2 date 1925", "2 date 1925"},  // seventh character blank
     {"1 sex m", "1 sex m"},          // sixth character blank
-    {"2 _uidxyz 12", "2 _UID 12"},
+    {"2 _uidxyz 12", "2 _uidxyz 12"},
+    {"2 _uid", "2 _UID"},  // a short line is upper-cased from its third character
+    {"1 no x", "1 NO X"},
 };
 
 TEST(EngineNormaliseTest, NormaliseLine) {
@@ -42,6 +66,39 @@ TEST(EngineNormaliseTest, NormaliseLine) {
 }
 
 class EngineReadLineTest : public testutil::SlotsFixture {};
+
+// Every line of a loaded record reads as normaliseLine gives it, whether the loader took it
+// as it stands in the buffer or normalised it there, and a normalised line reads the same
+// again: tags of every length and case, after levels of one and two digits, with and
+// without a value or leading blanks.
+TEST_F(EngineReadLineTest, LoadedLinesReadAsNormaliseLineGivesThem) {
+  const char* const tags[] = {"_LINK", "_Link",      "EMAIL",      "email", "BIRTH", "birth",
+                              "birt",  "BIRT",       "NAME",       "name",  "SEX",   "sex",
+                              "NO",    "OCCUPATION", "occupation", "@N12@", "_D10",  "_uid"};
+  std::vector<std::string> raw;
+  for (const char* level : {"1", "2", "10"}) {
+    for (const char* tag : tags) {
+      for (const char* value : {"", " x", " John /Smith/"}) {
+        for (const char* lead : {"", "  "})
+          raw.push_back(std::string(lead) + level + " " + tag + value);
+      }
+    }
+  }
+  std::string bytes = "0 @I1@ INDI\n";
+  std::vector<std::string> expected = {"0 @I1@ INDI"};
+  for (const std::string& line : raw) {
+    bytes += line + "\n";
+    std::string normalised = line;
+    normaliseLine(normalised);
+    std::string again = normalised;
+    normaliseLine(again);
+    EXPECT_EQ(again, normalised) << "raw: \"" << line << "\"";
+    expected.push_back(normalised);
+  }
+  GedFileSlot& slot = openRewound(bytes + "0 TRLR\n");
+  ASSERT_FALSE(load(slot));
+  EXPECT_EQ(recordLines(slot), expected);
+}
 
 TEST_F(EngineReadLineTest, ReadLineNormalisesEveryLineAndCountsIt) {
   std::string bytes;
@@ -190,7 +247,8 @@ const SkimCase kSkimCases[] = {
     {"CR", "0 @I2@ INDI\r1 SEX F\r", false},
     {"an empty line", "0 @I2@ INDI\n1 SEX F\n\n1 NAME Bo\n", false},
     {"a leading blank", "0 @I2@ INDI\n 1 SEX F\n", false},
-    {"a long tag", "0 @I2@ INDI\n1 _MARNM Lee\n", false},
+    {"a long tag kept whole", "0 @I2@ INDI\n1 _MARNM Lee\n", true},
+    {"a long form of a standard tag", "0 @I2@ INDI\n1 BIRTH\n", false},
     {"a short line in small letters", "0 @I2@ INDI\n1 sex\n", false},
     {"a line of level 0 that ends nothing", "0 @I2@ INDI\n0X\n", false},
     {"a line longer than the reader keeps", "0 @I2@ INDI\n" + longLine(), false},

@@ -76,7 +76,8 @@ std::string lineSet(std::string_view text, std::size_t headLines) {
 
 std::string comparisonReportUpToOrder(std::string_view report) {
   return entriesSorted(report, 3, [](std::string_view line) {
-    return line == "\n" || line.find(" - member of old family ") != std::string_view::npos;
+    return line == "\n" || line.find(" - member of old family ") != std::string_view::npos ||
+           line.find(" - needed by the new records") != std::string_view::npos;
   });
 }
 

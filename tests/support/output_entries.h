@@ -34,7 +34,8 @@ std::string lineSet(std::string_view text, std::size_t headLines);
 
 /// "tlv.mm" of the comparison: its head (the clock, the first new numbers, an empty line),
 /// then its entries: each runs from an empty line to the next one, and each "member of old
-/// family" line is one of its own (it follows whatever entry the walk wrote before it).
+/// family" line is one of its own (it follows whatever entry the walk wrote before it), as is
+/// each "needed by the new records" line (they follow file 1's order).
 std::string comparisonReportUpToOrder(std::string_view report);
 
 /// A GEDCOM output file: the lines before its first record and its trailer kept, its records

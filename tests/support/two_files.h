@@ -24,9 +24,12 @@ inline std::string record(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
+/// The short header of gedFile, which C and T copy to the top of "tlv.ged".
+inline const std::string kGedHead = "0 HEAD\n1 CHAR ASCII\n";
+
 /// A GEDCOM file: a short header, the records, the trailer.
 inline std::string gedFile(std::initializer_list<std::string> records) {
-  std::string text = "0 HEAD\n1 CHAR ASCII\n";
+  std::string text = kGedHead;
   for (const std::string& r : records) text += r;
   return text + "0 TRLR\n";
 }

@@ -50,4 +50,14 @@ inline std::string utf16Of(std::string_view utf8, bool bigEndian, bool byteOrder
   return utf16Bytes(units, bigEndian);
 }
 
+/// A "tlv.ged" as it is written from the UTF-16 copy of the file that gave `ged`: the CHAR line
+/// of its header (before its first record) says UTF-8, the text that the reader gives and the
+/// output holds.
+inline std::string withUtf8Charset(std::string ged) {
+  const std::size_t at = ged.find("\n1 CHAR ");
+  if (at == std::string::npos || at > ged.find("\n0 @")) return ged;
+  const std::size_t end = ged.find('\n', at + 1);
+  return ged.replace(at + 1, end - at - 1, "1 CHAR UTF-8");
+}
+
 }  // namespace tolven::testutil
