@@ -171,6 +171,21 @@ bool NeededRecords::scan(Console& console, Console& loads, GedFileSlot& file1, b
 bool NeededRecords::finish(Console& console, Console& loads, GedFileSlot& file1,
                            const GedFileSlot& file2, DestinationStyle style, bool noteLinesRead,
                            OutputFile& newRecords, OutputFile& report) {
+  return finish(console, loads, file1, style, noteLinesRead, newRecords, [&](const Line& line) {
+    if (line.first) report.write("\n");
+    if (line.absent) {
+      report.print<"%s - needed by the new records, not in %s\n">(line.id,
+                                                                  file1.displayName.c_str());
+    } else {
+      report.print<"%s - %-35s - needed by the new records, in %s too\n">(
+          line.id, line.title, file2.displayName.c_str());
+    }
+  });
+}
+
+bool NeededRecords::finish(Console& console, Console& loads, GedFileSlot& file1,
+                           DestinationStyle style, bool noteLinesRead, OutputFile& newRecords,
+                           const std::function<void(const Line&)>& say) {
   while (pointed_ != 0) {
     if (!scan(console, loads, file1, noteLinesRead)) return false;
   }
@@ -183,9 +198,9 @@ bool NeededRecords::finish(Console& console, Console& loads, GedFileSlot& file1,
   if (found.empty() && !absent) return true;
   std::sort(found.begin(), found.end(),
             [](const Entry* a, const Entry* b) { return a->place.offset < b->place.offset; });
-  report.write("\n");
   const EveryLinkKept keepAllLinks;
   EditableRecord lines;
+  bool first = true;
   for (const Entry* e : found) {
     if (checkAbort(console)) return false;
     if (!positionSlot(file1, e->place) || loadRecord(loads, file1, noteLinesRead)) {
@@ -195,13 +210,14 @@ bool NeededRecords::finish(Console& console, Console& loads, GedFileSlot& file1,
     const Record& record = file1.record();
     lines.reset(record);
     writeStyledRecord(lines, style, keepAllLinks, newRecords, nullptr);
-    report.print<"%s - %-35s - needed by the new records, in %s too\n">(
-        record.id().c_str(), titleOf(record).c_str(), file2.displayName.c_str());
+    const std::string title = titleOf(record);
+    say(Line{record.id(), title, false, first});
+    first = false;
   }
   for (const Entry& e : entries_) {
     if (e.state != State::kAbsent) continue;
-    report.print<"%s - needed by the new records, not in %s\n">(e.id.c_str(),
-                                                                file1.displayName.c_str());
+    say(Line{e.id, {}, true, first});
+    first = false;
   }
   return !checkReadError(console, file1);
 }

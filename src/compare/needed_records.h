@@ -59,6 +59,19 @@ class NeededRecords {
               DestinationStyle style, bool noteLinesRead, OutputFile& newRecords,
               OutputFile& report);
 
+  /// What a report says of a needed record: its identifier and title, or that the file the
+  /// records come from lacks it (`absent`); `first` for the first of them.
+  struct Line {
+    std::string_view id;
+    std::string_view title;
+    bool absent = false;
+    bool first = false;
+  };
+  /// The same, with the report's lines laid out by `say` (a command with a report of its own).
+  bool finish(Console& console, Console& loads, GedFileSlot& file1, DestinationStyle style,
+              bool noteLinesRead, OutputFile& newRecords,
+              const std::function<void(const Line&)>& say);
+
  private:
   enum class State : std::uint8_t {
     kPointed,    ///< pointed at, not yet found

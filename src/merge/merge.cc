@@ -19,6 +19,7 @@
 #include "base/text.h"
 #include "compare/compare_files.h"
 #include "compare/difference_report.h"
+#include "compare/needed_records.h"
 #include "compare/new_numbering.h"
 #include "compare/once_console.h"
 #include "compare/record_index.h"
@@ -26,6 +27,7 @@
 #include "engine/loader.h"
 #include "engine/record.h"
 #include "engine/slot.h"
+#include "output/file_head.h"
 #include "output/styled_writer.h"
 
 namespace tolven {
@@ -529,6 +531,16 @@ void Merge::writeNewRecords() {
       return keys_.before(a->key, b->key);
     });
   }
+  // The header of theirs and the submitter it names come first.
+  GedFileSlot& theirs = *slots_[kTheirs];
+  std::string submitter;
+  if (!stopped_ &&
+      !writeFileHead(console_, theirs, style_, noteLinesRead_, newRecords_, submitter)) {
+    stopped_ = true;
+    added.clear();
+  }
+  NeededRecords needed;
+  if (!submitter.empty()) needed.writtenId(submitter);
   const MergeLinks links(*this);
   for (MergeEntry* entry : added) {
     if (checkAbort(console_) || outputFailed()) {
@@ -541,11 +553,16 @@ void Merge::writeNewRecords() {
       break;
     }
     links.dropped.clear();
-    lines_.reset(*record);
-    writeStyledRecord(lines_, style_, links, newRecords_, nullptr);
-    entry->droppedLinks = describeDropped(*record, links);
-    entry->name = nameOf(*record, kTheirs);
     entry->id = record->id();
+    // The submitter stands after the header already.
+    if (record->kind() != RecordKind::kOther || submitter.empty() || entry->id != submitter) {
+      lines_.reset(*record);
+      writeStyledRecord(lines_, style_, links, newRecords_, nullptr);
+      needed.written(*record, lines_);
+      entry->droppedLinks = describeDropped(*record, links);
+    }
+    // Last: the name of a family loads its spouses.
+    entry->name = nameOf(*record, kTheirs);
   }
   // Their entries in the report, each section in the order of its keys.
   for (const MergeClass c : {kAddedByThem, kAddedInBoth}) {
@@ -554,6 +571,23 @@ void Merge::writeNewRecords() {
       sections_[c].print<"%s  %s\n">(entry.id, entry.name);
       sections_[c].write(entry.droppedLinks);
     }
+  }
+  // The sources, notes, repositories and media of theirs that the written records point at
+  // and the user's copy may lack: written after them, so that no link of the import leads
+  // outside the file, and named after the entries of the records theirs adds.
+  if (!stopped_ && !outputFailed()) {
+    TextBuffer& lines = sections_[kAddedByThem];
+    const bool done = needed.finish(
+        console_, loads_, theirs, style_, noteLinesRead_, newRecords_,
+        [&](const NeededRecords::Line& line) {
+          if (line.absent) {
+            lines.print<"   %s - needed by the new records, not in %s\n">(line.id,
+                                                                          theirs.displayName);
+          } else {
+            lines.print<"   %s - %-35s - needed by the new records\n">(line.id, line.title);
+          }
+        });
+    if (!done) stopped_ = true;
   }
   newRecords_.write("0 TRLR\n");
 }

@@ -1,9 +1,10 @@
-// The "tlv.ged" of C and of T, in every destination style, as another genealogy program
+// The "tlv.ged" of C, of T and of M, in every destination style, as another genealogy program
 // imports it: each one passes the strict GEDCOM check (tests/support/gedcom_check.h) as it
 // stands, without a hand edit: a header first, the trailer last, levels that step by one,
 // every pointer naming a record inside the file. Its tags are the tags of the file its
 // records come from (none cut short) or the ones the style writes; T gives every individual
-// of the file, and C gives exactly the individuals that the older file lacks.
+// of the file, and C gives exactly the individuals that the older file lacks (as M does, with
+// the older file as the copy sent out and the user's copy, and the newest as the returned one).
 //
 // Each row runs one command on one pair: the bundled examples, a generated pair, and files of
 // the shared corpus (royal92 from PAF 2.2, legacy10 from Legacy 10, pres2020 from Family Tree
@@ -114,13 +115,16 @@ const PairSource kPairs[] = {
 
 struct Command {
   const char* name;
-  bool compare;       // C, else T
-  const char* style;  // the answer at the destination menu
+  bool compare;        // C, else T (or M)
+  const char* style;   // the answer at the destination menu
+  bool merge = false;  // M: the older file as the copy sent out and as the user's copy, the
+                       // newest as the copy that came back
 };
 
 const Command kCommands[] = {
-    {"C_none", true, "3"},  {"C_PAF", true, "1"},  {"C_BK", true, "2"},
-    {"T_none", false, "3"}, {"T_PAF", false, "1"}, {"T_BK", false, "2"},
+    {"C_none", true, "3"},        {"C_PAF", true, "1"},        {"C_BK", true, "2"},
+    {"T_none", false, "3"},       {"T_PAF", false, "1"},       {"T_BK", false, "2"},
+    {"M_none", false, "3", true}, {"M_PAF", false, "1", true}, {"M_BK", false, "2", true},
 };
 
 // The tags that the program writes of its own: the PAF notes of sources and occupations and
@@ -198,6 +202,11 @@ TEST_P(ImportCheckTest, TlvGedImportsAsItStands) {
     typed = "new.ged\nold.ged\n";
     if (pair.oldGed.size() > pair.newGed.size()) typed += "y\n";
     typed += std::string("C\n") + row.command.style + "\nN\n";
+  } else if (row.command.merge) {
+    dir.write("mine.ged", pair.oldGed);
+    typed = "mine.ged\nnew.ged\n";
+    if (pair.newGed.size() > pair.oldGed.size()) typed += "y\n";
+    typed += std::string("M\nold.ged\n") + row.command.style + "\nN\n";
   } else {
     typed = std::string("new.ged\n\nT\n") + row.command.style + "\nN\n";
   }
@@ -238,7 +247,7 @@ TEST_P(ImportCheckTest, TlvGedImportsAsItStands) {
 
   std::set<std::string> writtenIds;
   const std::size_t writtenCount = individualsOf(written, &writtenIds);
-  if (!row.command.compare) {
+  if (!row.command.compare && !row.command.merge) {
     EXPECT_EQ(writtenCount, individualsOf(pair.newGed, nullptr));
   } else if (!pair.individualsOldLacks.empty()) {
     EXPECT_EQ(writtenIds, pair.individualsOldLacks);

@@ -187,7 +187,7 @@ TEST(MergeTest, EveryEditFallsInItsClass) {
   const RunResult result = runMerge(dir, kTriple, mergeCommand());
   EXPECT_EQ(firstCommandScreen(result.output), mergeScreen({2, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(afterClockLine(dir.read("tlv.mrg")), kTripleReport);
-  EXPECT_EQ(dir.read("tlv.ged"), kTripleRecords);
+  EXPECT_EQ(dir.read("tlv.ged"), kGedHead + kTripleRecords);
   // C's report is left alone.
   EXPECT_FALSE(dir.exists("tlv.mm"));
 }
@@ -207,7 +207,7 @@ TEST(MergeTest, FilesOutOfOrderGiveTheSameOutputs) {
     const RunResult result = runMerge(dir, triple, mergeCommand());
     EXPECT_EQ(firstCommandScreen(result.output), mergeScreen({2, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(afterClockLine(dir.read("tlv.mrg")), kTripleReport);
-    EXPECT_EQ(dir.read("tlv.ged"), kTripleRecords);
+    EXPECT_EQ(dir.read("tlv.ged"), kGedHead + kTripleRecords);
   }
 }
 
@@ -249,8 +249,39 @@ TEST(MergeTest, RefnLinesAndRecordsOfOtherKinds) {
                   "\nChanged by them, deleted by me\n   (none)\n"
                   "\nDeleted by them, changed by me\n   (none)\n\nCounts\n" +
                   countLines({1, 0, c.count, 0, 0, 0, 0}));
-    EXPECT_EQ(dir.read("tlv.ged"), note + "0 TRLR\n");
+    EXPECT_EQ(dir.read("tlv.ged"), kGedHead + note + "0 TRLR\n");
   }
+}
+
+// "tlv.ged" is a file a program imports as it is: the header of theirs and the submitter it
+// names first, then their new records, then the sources and notes of theirs that those point
+// at (once each, in theirs' order), each named after the entries of the records theirs adds.
+TEST(MergeTest, NewRecordsComeWithTheHeaderAndTheRecordsTheyNeed) {
+  const std::string submitter = record({"0 @U1@ SUBM", "1 NAME Ann"});
+  const std::string source = record({"0 @S1@ SOUR", "1 TITL Parish register", "1 REPO @R1@"});
+  const std::string repository = record({"0 @R1@ REPO", "1 NAME Archive"});
+  const std::string lea = record({"0 @I50@ INDI", "1 NAME Lea /Smith/", "1 SEX F", "1 SOUR @S1@",
+                                  "1 NOTE @N9@", "1 OBJE @M1@"});
+  const std::string leaNote = record({"0 @N9@ NOTE Found in 1900"});
+  const std::string mia = record({"0 @I51@ INDI", "1 NAME Mia /Smith/", "1 SOUR @S1@"});
+  const std::vector<std::string> base = {kJohn, kF1, repository, source, submitter};
+  const Triple triple = {
+      base, base, {kJohn, lea, mia, kF1, repository, source, submitter, leaNote}};
+  const std::string theirsHead = "0 HEAD\n1 SUBM @U1@\n";
+  TempDir dir;
+  dir.write("base.ged", gedOf(triple.base));
+  std::string theirs = gedOf(triple.theirs);
+  theirs.replace(0, kGedHead.size(), theirsHead);
+  runOnPair(dir, gedOf(triple.mine), theirs, mergeCommand("3", "N"));
+  EXPECT_EQ(dir.read("tlv.ged"),
+            theirsHead + submitter + lea + mia + leaNote + repository + source + "0 TRLR\n");
+  const std::string report = dir.read("tlv.mrg");
+  EXPECT_NE(report.find("\nAdded by them\nI50  Lea /Smith/\nI51  Mia /Smith/\nN9  Found in "
+                        "1900\n   R1 - Archive                             - needed by the new "
+                        "records\n   S1 - Parish register                     - needed by the new "
+                        "records\n   M1 - needed by the new records, not in OLD.GED\n"),
+            std::string::npos)
+      << report;
 }
 
 // The base's prompt takes "?" and the start-up prompts' errors, refuses the two working files
