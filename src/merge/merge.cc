@@ -104,6 +104,7 @@ std::uint32_t extentOf(std::uint64_t bytes) {
 // the file reads on).
 struct HeldRecord {
   RecordPlace place;
+  std::string_view head;  ///< its first line, while it is not loaded
   std::string_view text;  ///< empty when unknown
   std::uint32_t extent = 0;
   bool loaded = false;
@@ -219,7 +220,7 @@ class Merge {
   void clearClasses();
   // The walk in step: what the merge keeps of each record it passes.
   void note(int file, const WalkKey& key, const RecordPlace& place);
-  void add(MergeClass c, const Record& record, const std::array<bool, kMergeFiles>& in,
+  void add(MergeClass c, int file, const std::array<bool, kMergeFiles>& in,
            const std::array<HeldRecord, kMergeFiles>& held);
 
   // The walk by the indexes.
@@ -327,10 +328,14 @@ void Merge::note(int file, const WalkKey& key, const RecordPlace& place) {
   }
 }
 
-void Merge::add(MergeClass c, const Record& record, const std::array<bool, kMergeFiles>& in,
+void Merge::add(MergeClass c, int file, const std::array<bool, kMergeFiles>& in,
                 const std::array<HeldRecord, kMergeFiles>& held) {
   MergeEntry& entry = entries_[c].emplace_back();
-  entry.key = keys_.of(record);
+  if (held[file].loaded) {
+    entry.key = keys_.of(slots_[file]->record());
+  } else {
+    keys_.ofHeadLine(held[file].head, entry.key);
+  }
   entry.in = in;
   for (int f = 0; f < kMergeFiles; ++f) {
     if (!in[f]) continue;
@@ -359,6 +364,7 @@ Walked Merge::walkInStep() {
     SkimmedRecord skimmed;
     if (skimRecord(slot, noteLinesRead_, skimmed)) {
       record.place = skimmed.place;
+      record.head = skimmed.head;
       record.text = skimmed.text;
       record.extent = extentOf(skimmed.extent);
       record.loaded = false;
@@ -432,18 +438,18 @@ Walked Merge::walkInStep() {
         [&] { return differs(kMine, kBase); }, [&] { return differs(kTheirs, kMine); });
     if (loadFailed) return Walked::kStopped;
     if (c) {
-      for (int f = 0; f < kMergeFiles; ++f) {
-        if (in[f] && !loaded(f)) return Walked::kStopped;
-      }
-      const Record& mine = slots_[kMine]->record();
-      const Record& theirs = slots_[kTheirs]->record();
-      const Record& base = slots_[kBase]->record();
-      add(*c, slots_[low]->record(), in, held);
+      add(*c, low, in, held);
       // The blocks are written while the records are at hand; the records to import wait for
-      // the end of the walk, which tells what their links lead to.
+      // the end of the walk, which tells what their links lead to (and are loaded then).
       if (*c != kAddedByThem && *c != kAddedInBoth) {
-        writeEntry(*c, {in[kMine] ? &mine : nullptr, in[kTheirs] ? &theirs : nullptr,
-                        in[kBase] ? &base : nullptr});
+        for (int f = 0; f < kMergeFiles; ++f) {
+          if (in[f] && !loaded(f)) return Walked::kStopped;
+        }
+        std::array<const Record*, kMergeFiles> records{};
+        for (int f = 0; f < kMergeFiles; ++f) {
+          if (in[f]) records[f] = &slots_[f]->record();
+        }
+        writeEntry(*c, records);
       }
     }
     for (int f = 0; f < kMergeFiles; ++f) {
