@@ -92,6 +92,12 @@ struct MergeEntry {
   std::string id;
   std::string name;
   std::string droppedLinks;
+  // For an entry that the walk by the indexes laid out while it held the records: its
+  // identifier (above), its name or, for a family, the links to its husband and wife (named
+  // once the walk is done), and its blocks.
+  bool laidOut = false;
+  std::vector<std::pair<bool, RecordNumber>> spouses;
+  std::string blocks;
 };
 
 // The bytes of a record up to the next one, as an index entry keeps them.
@@ -233,8 +239,8 @@ class Merge {
   const Record* loadAt(int file, const RecordIndex::Entry& entry);
   bool differsFromTheirs(const LinesPrint& print, int file, const RecordIndex::Entry& entry);
   bool entriesDiffer(const RecordIndex::Entry& mine, const RecordIndex::Entry& base);
-  void addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::Entry* theirs,
-                  const RecordIndex::Entry* mine, const RecordIndex::Entry* base);
+  MergeEntry& addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::Entry* theirs,
+                         const RecordIndex::Entry* mine, const RecordIndex::Entry* base);
 
   // Writing.
   void settleClasses();
@@ -244,9 +250,16 @@ class Merge {
   void writeIndexedEntries();
   void writeEntry(MergeClass c, const std::array<const Record*, kMergeFiles>& records);
   const Record* loadEntry(const MergeEntry& entry, int file);
-  void writeEntryLine(TextBuffer& section, const Record& record, int file);
+  void writeEntryBlocks(MergeClass c, const std::array<const Record*, kMergeFiles>& records,
+                        TextBuffer& out);
+  void layOutIndexed(MergeClass c, MergeEntry& entry);
   void writeBlock(TextBuffer& section, const Record& record, const Record& base);
   std::string nameOf(const Record& record, int file);
+  // A name in two steps: a family's links to its husband and wife (true for a husband) as
+  // its lines have them, then their names as the file has them; any other record's own name.
+  static std::vector<std::pair<bool, RecordNumber>> spousesOf(const Record& record);
+  std::string familyName(const std::vector<std::pair<bool, RecordNumber>>& spouses, int file);
+  static std::string ownNameOf(const Record& record);
   std::string individualName(int file, RecordNumber number);
   // Where an individual of a file stands, and about the bytes to read there.
   struct RecordAt {
@@ -291,6 +304,7 @@ class Merge {
   NewNumbering numbering_;
   MissingNumbers missing_{numbering_};
   EditableRecord lines_;
+  TextBuffer scratchText_;
 };
 
 LinkTarget MergeLinks::target(RecordKind kind, RecordNumber number) const {
@@ -518,8 +532,8 @@ bool Merge::entriesDiffer(const RecordIndex::Entry& mine, const RecordIndex::Ent
   return mineRecord != nullptr && baseRecord != nullptr && differ(*mineRecord, *baseRecord);
 }
 
-void Merge::addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::Entry* theirs,
-                       const RecordIndex::Entry* mine, const RecordIndex::Entry* base) {
+MergeEntry& Merge::addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::Entry* theirs,
+                              const RecordIndex::Entry* mine, const RecordIndex::Entry* base) {
   MergeEntry& entry = entries_[c].emplace_back();
   entry.key = key;
   const RecordIndex::Entry* held[kMergeFiles] = {mine, theirs, base};
@@ -529,6 +543,7 @@ void Merge::addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::En
     entry.place[f] = held[f]->place;
     entry.extent[f] = held[f]->extent;
   }
+  return entry;
 }
 
 Walked Merge::walkByIndex() {
@@ -605,7 +620,7 @@ Walked Merge::walkByIndex() {
         [&] { return entriesDiffer(*mine, *base); },
         [&] { return differsFromTheirs(print, kMine, *mine); });
     if (loadFailed_) return Walked::kStopped;
-    if (c) addIndexed(*c, key, own, mine, base);
+    if (c) layOutIndexed(*c, addIndexed(*c, key, own, mine, base));
     if (followingKnown) {
       for (const int f : {kBase, kMine}) index_[f].prefetchEntry(following);
     }
@@ -620,7 +635,7 @@ Walked Merge::walkByIndex() {
     forgetLoaded();
     const MergeClass c = entriesDiffer(*mine, base) ? kDeletedByThemChangedByMe : kDeletedByThem;
     if (loadFailed_) return Walked::kStopped;
-    addIndexed(c, base.key(), nullptr, mine, &base);
+    layOutIndexed(c, addIndexed(c, base.key(), nullptr, mine, &base));
   }
   return Walked::kDone;
 }
@@ -649,6 +664,14 @@ void Merge::writeIndexedEntries() {
       if (checkAbort(console_) || outputFailed()) {
         stopped_ = true;
         return;
+      }
+      if (entry.laidOut) {
+        TextBuffer& section = sections_[c];
+        const int shown = entry.in[kTheirs] ? kTheirs : kMine;
+        section.print<"\n%s  %s\n">(
+            entry.id, entry.spouses.empty() ? entry.name : familyName(entry.spouses, shown));
+        section.write(entry.blocks);
+        continue;
       }
       // Every file's record in its own slot: all three can be loaded at once.
       std::array<const Record*, kMergeFiles> records{};
@@ -758,32 +781,29 @@ const Record* Merge::loadEntry(const MergeEntry& entry, int file) {
 
 void Merge::writeEntry(MergeClass c, const std::array<const Record*, kMergeFiles>& records) {
   TextBuffer& section = sections_[c];
-  const int shown = records[kTheirs] != nullptr ? kTheirs
-                    : records[kMine] != nullptr ? kMine
-                                                : kBase;
+  const int shown = records[kTheirs] != nullptr ? kTheirs : kMine;
+  if (c != kDeletedByThem) section.write("\n");
+  section.print<"%s  %s\n">(records[shown]->id(), nameOf(*records[shown], shown));
+  writeEntryBlocks(c, records, section);
+}
+
+void Merge::writeEntryBlocks(MergeClass c, const std::array<const Record*, kMergeFiles>& records,
+                             TextBuffer& out) {
   switch (c) {
-    case kDeletedByThem:
-      writeEntryLine(section, *records[kMine], kMine);
-      break;
     case kChangedByThem:
     case kChangedByThemDeletedByMe:
-      section.write("\n");
-      writeEntryLine(section, *records[kTheirs], kTheirs);
-      writeBlock(section, *records[kTheirs], *records[kBase]);
+      writeBlock(out, *records[kTheirs], *records[kBase]);
       break;
     case kDeletedByThemChangedByMe:
-      section.write("\n");
-      writeEntryLine(section, *records[kMine], kMine);
-      writeBlock(section, *records[kMine], *records[kBase]);
+      writeBlock(out, *records[kMine], *records[kBase]);
       break;
     case kChangedInBoth:
-      section.write("\n");
-      writeEntryLine(section, *records[shown], shown);
-      section.write("   Theirs, against the copy you sent:\n");
-      writeBlock(section, *records[kTheirs], *records[kBase]);
-      section.write("   Mine, against the copy you sent:\n");
-      writeBlock(section, *records[kMine], *records[kBase]);
+      out.write("   Theirs, against the copy you sent:\n");
+      writeBlock(out, *records[kTheirs], *records[kBase]);
+      out.write("   Mine, against the copy you sent:\n");
+      writeBlock(out, *records[kMine], *records[kBase]);
       break;
+    case kDeletedByThem:
     case kAddedByThem:
     case kAddedInBoth:
     case kMergeClasses:
@@ -791,8 +811,37 @@ void Merge::writeEntry(MergeClass c, const std::array<const Record*, kMergeFiles
   }
 }
 
-void Merge::writeEntryLine(TextBuffer& section, const Record& record, int file) {
-  section.print<"%s  %s\n">(record.id(), nameOf(record, file));
+void Merge::layOutIndexed(MergeClass c, MergeEntry& entry) {
+  const bool needed[kMergeClasses][kMergeFiles] = {
+      {},                   // added by them: written with tlv.ged
+      {},                   // added in both copies: the same
+      {false, true, true},  // changed by them
+      {true, true, true},   // changed in both copies
+      {},                   // deleted by them: only the entry's line, from mine
+      {false, true, true},  // changed by them, deleted by me
+      {true, false, true},  // deleted by them, changed by me
+  };
+  std::array<const Record*, kMergeFiles> records{};
+  bool any = false;
+  for (int f = 0; f < kMergeFiles; ++f) {
+    if (!needed[c][f]) continue;
+    if (loaded_[f] == nullptr) return;
+    records[f] = loaded_[f];
+    any = true;
+  }
+  if (!any) return;
+  const int shown = entry.in[kTheirs] ? kTheirs : kMine;
+  const Record& record = *records[shown];
+  entry.id = record.id();
+  if (record.kind() == RecordKind::kFamily) {
+    entry.spouses = spousesOf(record);
+  } else {
+    entry.name = ownNameOf(record);
+  }
+  scratchText_.clear();
+  writeEntryBlocks(c, records, scratchText_);
+  entry.blocks = scratchText_.text();
+  entry.laidOut = true;
 }
 
 void Merge::writeBlock(TextBuffer& section, const Record& record, const Record& base) {
@@ -801,22 +850,38 @@ void Merge::writeBlock(TextBuffer& section, const Record& record, const Record& 
 }
 
 std::string Merge::nameOf(const Record& record, int file) {
-  if (record.kind() == RecordKind::kIndividual) return record.personName();
-  if (record.kind() == RecordKind::kFamily) {
-    // The names of the husband and the wife, as the same file has them.
-    std::string husband;
-    std::string wife;
-    for (std::size_t k = 1; k < record.lineCount(); ++k) {
-      const std::string_view line = record.line(k);
-      if (husband.empty() && line.starts_with("1 HUSB")) {
-        husband = individualName(file, linkNumber(line));
-      } else if (wife.empty() && line.starts_with("1 WIFE")) {
-        wife = individualName(file, linkNumber(line));
-      }
-    }
-    if (husband.empty() || wife.empty()) return husband + wife;
-    return husband + " & " + wife;
+  if (record.kind() == RecordKind::kFamily) return familyName(spousesOf(record), file);
+  return ownNameOf(record);
+}
+
+std::vector<std::pair<bool, RecordNumber>> Merge::spousesOf(const Record& record) {
+  std::vector<std::pair<bool, RecordNumber>> spouses;
+  for (std::size_t k = 1; k < record.lineCount(); ++k) {
+    const std::string_view line = record.line(k);
+    const bool husband = line.starts_with("1 HUSB");
+    if (husband || line.starts_with("1 WIFE")) spouses.emplace_back(husband, linkNumber(line));
   }
+  return spouses;
+}
+
+std::string Merge::familyName(const std::vector<std::pair<bool, RecordNumber>>& spouses, int file) {
+  // The names of the husband and the wife, as the same file has them: the first of each link
+  // that leads to a name.
+  std::string husband;
+  std::string wife;
+  for (const auto& [isHusband, number] : spouses) {
+    if (isHusband && husband.empty()) {
+      husband = individualName(file, number);
+    } else if (!isHusband && wife.empty()) {
+      wife = individualName(file, number);
+    }
+  }
+  if (husband.empty() || wife.empty()) return husband + wife;
+  return husband + " & " + wife;
+}
+
+std::string Merge::ownNameOf(const Record& record) {
+  if (record.kind() == RecordKind::kIndividual) return record.personName();
   // A source, a note, a repository, ...: its title, or its first value.
   for (std::size_t k = 1; k < record.lineCount(); ++k) {
     if (record.line(k).starts_with("1 TITL ")) return std::string(textFrom(record.line(k), 7));
