@@ -4,6 +4,7 @@
 #include <array>
 #include <cinttypes>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,9 +96,11 @@ struct MergeEntry {
   // For an entry that the walk by the indexes laid out while it held the records: its
   // identifier (above), its name or, for a family, the links to its husband and wife (named
   // once the walk is done), and its blocks.
-  bool laidOut = false;
-  std::vector<std::pair<bool, RecordNumber>> spouses;
-  std::string blocks;
+  struct LaidOut {
+    std::vector<std::pair<bool, RecordNumber>> spouses;
+    std::string blocks;
+  };
+  std::unique_ptr<LaidOut> laidOut;
 };
 
 // The bytes of a record up to the next one, as an index entry keeps them.
@@ -668,9 +671,10 @@ void Merge::writeIndexedEntries() {
       if (entry.laidOut) {
         TextBuffer& section = sections_[c];
         const int shown = entry.in[kTheirs] ? kTheirs : kMine;
-        section.print<"\n%s  %s\n">(
-            entry.id, entry.spouses.empty() ? entry.name : familyName(entry.spouses, shown));
-        section.write(entry.blocks);
+        section.print<"\n%s  %s\n">(entry.id, entry.laidOut->spouses.empty()
+                                                  ? entry.name
+                                                  : familyName(entry.laidOut->spouses, shown));
+        section.write(entry.laidOut->blocks);
         continue;
       }
       // Every file's record in its own slot: all three can be loaded at once.
@@ -832,16 +836,17 @@ void Merge::layOutIndexed(MergeClass c, MergeEntry& entry) {
   if (!any) return;
   const int shown = entry.in[kTheirs] ? kTheirs : kMine;
   const Record& record = *records[shown];
+  auto laidOut = std::make_unique<MergeEntry::LaidOut>();
   entry.id = record.id();
   if (record.kind() == RecordKind::kFamily) {
-    entry.spouses = spousesOf(record);
+    laidOut->spouses = spousesOf(record);
   } else {
     entry.name = ownNameOf(record);
   }
   scratchText_.clear();
   writeEntryBlocks(c, records, scratchText_);
-  entry.blocks = scratchText_.text();
-  entry.laidOut = true;
+  laidOut->blocks = scratchText_.text();
+  entry.laidOut = std::move(laidOut);
 }
 
 void Merge::writeBlock(TextBuffer& section, const Record& record, const Record& base) {
