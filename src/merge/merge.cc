@@ -368,13 +368,6 @@ Walked Merge::walkInStep() {
   std::array<HeldRecord, kMergeFiles> held;
   // Most records are passed over unloaded, their lines as the file holds them at hand; the
   // others are loaded at once, so that the loader says what it has to say in the file's order.
-  // The key of the record whose first line is the current line, once it is known.
-  std::array<WalkKey, kMergeFiles> ahead;
-  std::array<bool, kMergeFiles> aheadKnown{};
-  // Most records are passed over unloaded, their lines as the file holds them at hand; the
-  // others are loaded at once, so that the loader says what it has to say in the file's order.
-  // False when the key of the record after it (whose first line is read already) is not above
-  // its own: the order breaks there, found before the walk goes on in the other files.
   auto take = [&](int f) {
     GedFileSlot& slot = *slots_[f];
     HeldRecord& record = held[f];
@@ -385,11 +378,7 @@ Walked Merge::walkInStep() {
       record.text = skimmed.text;
       record.extent = extentOf(skimmed.extent);
       record.loaded = false;
-      if (aheadKnown[f]) {
-        std::swap(key[f], ahead[f]);
-      } else {
-        key[f].set(readRecordHead(skimmed.head));
-      }
+      key[f].set(readRecordHead(skimmed.head));
     } else {
       record.place = nextRecordPlace(slot);
       load(slot);
@@ -399,17 +388,12 @@ Walked Merge::walkInStep() {
       key[f].set(slot.record());
     }
     note(f, key[f], record.place);
-    const std::string_view line = slot.currentLine();
-    aheadKnown[f] = !slot.currentIsEndMark() && isRecordHead(line);
-    if (!aheadKnown[f]) return true;
-    ahead[f].set(readRecordHead(line));
-    return key[f] < ahead[f];
   };
-  // False when the key of the record taken is not above the key before it, or the next one's
-  // not above it.
+  // False when the key of the record taken is not above the key before it.
   auto next = [&](int f) {
     std::swap(key[f], before[f]);
-    return take(f) && before[f] < key[f];
+    take(f);
+    return before[f] < key[f];
   };
   // A record passed over is loaded from its first line, which the reader's buffer still holds:
   // afterwards the file reads on after it as it did. False when it cannot be read again.
@@ -438,9 +422,7 @@ Walked Merge::walkInStep() {
     individuals_[f].reserve(
         static_cast<std::size_t>(std::min<std::uint64_t>(slots_[f]->fileSize / 256, 1u << 24)));
   }
-  for (int f = 0; f < kMergeFiles; ++f) {
-    if (!take(f)) return Walked::kOutOfOrder;
-  }
+  for (int f = 0; f < kMergeFiles; ++f) take(f);
   for (;;) {
     if (checkAbort(console_)) return Walked::kStopped;
     int low = 0;
