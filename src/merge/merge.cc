@@ -4,6 +4,7 @@
 #include <array>
 #include <cinttypes>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,12 +86,39 @@ std::optional<MergeClass> classOf(bool inTheirs, bool inMine, bool inBase,
 struct MergeEntry {
   RecordKey key;
   std::array<RecordPlace, kMergeFiles> place{};
+  // The bytes from the record's first line to the next record's (0 when unknown), for a read
+  // of about that many there.
+  std::array<std::uint32_t, kMergeFiles> extent{};
   std::array<bool, kMergeFiles> in{};
   // For a record written to "tlv.ged": its identifier and name, and the report's lines for the
   // links that were left out.
   std::string id;
   std::string name;
   std::string droppedLinks;
+  // For an entry that the walk by the indexes laid out while it held the records: its
+  // identifier (above), its name or, for a family, the links to its husband and wife (named
+  // once the walk is done), and its blocks.
+  struct LaidOut {
+    std::vector<std::pair<bool, RecordNumber>> spouses;
+    std::string blocks;
+  };
+  std::unique_ptr<LaidOut> laidOut;
+};
+
+// The bytes of a record up to the next one, as an index entry keeps them.
+std::uint32_t extentOf(std::uint64_t bytes) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, UINT32_MAX));
+}
+
+// The record of a file that the walk in step stands at: where it is and, unless it was loaded
+// when it was taken, its lines as the file holds them (which stay in the reader's buffer until
+// the file reads on).
+struct HeldRecord {
+  RecordPlace place;
+  std::string_view head;  ///< its first line, while it is not loaded
+  std::string_view text;  ///< empty when unknown
+  std::uint32_t extent = 0;
+  bool loaded = false;
 };
 
 // The value of a line after its level, its identifier (if any) and its tag.
@@ -202,18 +230,22 @@ class Merge {
 
   void clearClasses();
   // The walk in step: what the merge keeps of each record it passes.
-  void note(int file, const Record& record, const RecordPlace& place);
-  void add(MergeClass c, const Record& record, const std::array<bool, kMergeFiles>& in,
-           const std::array<RecordPlace, kMergeFiles>& place);
+  void note(int file, const WalkKey& key, const RecordPlace& place);
+  void add(MergeClass c, int file, const std::array<bool, kMergeFiles>& in,
+           const std::array<HeldRecord, kMergeFiles>& held);
 
   // The walk by the indexes.
   void openProbe(int file);
-  const Record* loadAt(int file, const RecordPlace& place);
-  bool differsFromLoaded(const Record& record, const LinesPrint& print, int file,
-                         const RecordIndex::Entry& entry);
+  // The records of the key that the walk stands at, each loaded once (forgetLoaded begins the
+  // next key): theirs in its own slot, from the place it was passed over at; an entry of the
+  // base or of mine by the file's second reader.
+  void forgetLoaded() { loaded_ = {}; }
+  const Record* theirsRecord();
+  const Record* loadAt(int file, const RecordIndex::Entry& entry);
+  bool differsFromTheirs(const LinesPrint& print, int file, const RecordIndex::Entry& entry);
   bool entriesDiffer(const RecordIndex::Entry& mine, const RecordIndex::Entry& base);
-  void addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::Entry* theirs,
-                  const RecordIndex::Entry* mine, const RecordIndex::Entry* base);
+  MergeEntry& addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::Entry* theirs,
+                         const RecordIndex::Entry* mine, const RecordIndex::Entry* base);
 
   // Writing.
   void settleClasses();
@@ -223,11 +255,23 @@ class Merge {
   void writeIndexedEntries();
   void writeEntry(MergeClass c, const std::array<const Record*, kMergeFiles>& records);
   const Record* loadEntry(const MergeEntry& entry, int file);
-  void writeEntryLine(TextBuffer& section, const Record& record, int file);
+  void writeEntryBlocks(MergeClass c, const std::array<const Record*, kMergeFiles>& records,
+                        TextBuffer& out);
+  void layOutIndexed(MergeClass c, MergeEntry& entry);
   void writeBlock(TextBuffer& section, const Record& record, const Record& base);
   std::string nameOf(const Record& record, int file);
+  // A name in two steps: a family's links to its husband and wife (true for a husband) as
+  // its lines have them, then their names as the file has them; any other record's own name.
+  static std::vector<std::pair<bool, RecordNumber>> spousesOf(const Record& record);
+  std::string familyName(const std::vector<std::pair<bool, RecordNumber>>& spouses, int file);
+  static std::string ownNameOf(const Record& record);
   std::string individualName(int file, RecordNumber number);
-  std::optional<RecordPlace> individualPlace(int file, RecordNumber number);
+  // Where an individual of a file stands, and about the bytes to read there.
+  struct RecordAt {
+    RecordPlace place;
+    std::uint32_t extent = 0;
+  };
+  std::optional<RecordAt> individualPlace(int file, RecordNumber number);
 
   Console& console_;
   Console& loads_;
@@ -252,6 +296,8 @@ class Merge {
   std::array<GedFileSlot, kMergeFiles> probes_;
   std::array<bool, kMergeFiles> probeOpened_{};
   std::array<bool, kMergeFiles> probeUsable_{};
+  std::array<const Record*, kMergeFiles> loaded_{};
+  RecordPlace theirsPlace_;
   bool loadFailed_ = false;
   std::string scratch_;
   // Writing: the text of each section, made as its entries are found (the blocks of a walk in
@@ -263,6 +309,7 @@ class Merge {
   NewNumbering numbering_;
   MissingNumbers missing_{numbering_};
   EditableRecord lines_;
+  TextBuffer scratchText_;
 };
 
 LinkTarget MergeLinks::target(RecordKind kind, RecordNumber number) const {
@@ -291,22 +338,28 @@ void Merge::clearClasses() {
   mineFamilies_.clear();
 }
 
-void Merge::note(int file, const Record& record, const RecordPlace& place) {
-  if (file == kBase || record.isEndMark() || !record.numbered()) return;
-  if (record.kind() == RecordKind::kIndividual) {
-    individuals_[static_cast<std::size_t>(file)].emplace_back(record.number(), place);
-  } else if (file == kMine && record.kind() == RecordKind::kFamily) {
-    mineFamilies_.push_back(record.number());
+void Merge::note(int file, const WalkKey& key, const RecordPlace& place) {
+  if (file == kBase || key.endMark || key.unnumbered) return;
+  if (key.kind == RecordKind::kIndividual) {
+    individuals_[static_cast<std::size_t>(file)].emplace_back(key.number, place);
+  } else if (file == kMine && key.kind == RecordKind::kFamily) {
+    mineFamilies_.push_back(key.number);
   }
 }
 
-void Merge::add(MergeClass c, const Record& record, const std::array<bool, kMergeFiles>& in,
-                const std::array<RecordPlace, kMergeFiles>& place) {
+void Merge::add(MergeClass c, int file, const std::array<bool, kMergeFiles>& in,
+                const std::array<HeldRecord, kMergeFiles>& held) {
   MergeEntry& entry = entries_[c].emplace_back();
-  entry.key = keys_.of(record);
+  if (held[file].loaded) {
+    entry.key = keys_.of(slots_[file]->record());
+  } else {
+    keys_.ofHeadLine(held[file].head, entry.key);
+  }
   entry.in = in;
   for (int f = 0; f < kMergeFiles; ++f) {
-    if (in[f]) entry.place[f] = place[f];
+    if (!in[f]) continue;
+    entry.place[f] = held[f].place;
+    entry.extent[f] = held[f].extent;
   }
 }
 
@@ -314,19 +367,56 @@ Walked Merge::walkInStep() {
   clearClasses();
   std::array<WalkKey, kMergeFiles> key;
   std::array<WalkKey, kMergeFiles> before;
-  std::array<RecordPlace, kMergeFiles> place;
+  std::array<HeldRecord, kMergeFiles> held;
+  // Most records are passed over unloaded, their lines as the file holds them at hand; the
+  // others are loaded at once, so that the loader says what it has to say in the file's order.
   auto take = [&](int f) {
     GedFileSlot& slot = *slots_[f];
-    place[f] = nextRecordPlace(slot);
-    load(slot);
-    key[f].set(slot.record());
-    note(f, slot.record(), place[f]);
+    HeldRecord& record = held[f];
+    SkimmedRecord skimmed;
+    if (skimRecord(slot, noteLinesRead_, skimmed)) {
+      record.place = skimmed.place;
+      record.head = skimmed.head;
+      record.text = skimmed.text;
+      record.extent = extentOf(skimmed.extent);
+      record.loaded = false;
+      key[f].set(readRecordHead(skimmed.head));
+    } else {
+      record.place = nextRecordPlace(slot);
+      load(slot);
+      record.text = slot.record().text();
+      record.extent = extentOf(nextRecordPlace(slot).offset - record.place.offset);
+      record.loaded = true;
+      key[f].set(slot.record());
+    }
+    note(f, key[f], record.place);
   };
-  // False when the key of the record loaded is not above the key before it.
+  // False when the key of the record taken is not above the key before it.
   auto next = [&](int f) {
     std::swap(key[f], before[f]);
     take(f);
     return before[f] < key[f];
+  };
+  // A record passed over is loaded from its first line, which the reader's buffer still holds:
+  // afterwards the file reads on after it as it did. False when it cannot be read again.
+  auto loaded = [&](int f) {
+    HeldRecord& record = held[f];
+    if (record.loaded) return true;
+    GedFileSlot& slot = *slots_[f];
+    if (!positionSlot(slot, record.place) || load(slot)) return false;
+    record.loaded = true;
+    return true;
+  };
+  bool loadFailed = false;
+  // Records with the same lines are the same; others are compared as loaded records (REFN
+  // lines ignored, or identifiers written another way, may still make them the same).
+  auto differs = [&](int a, int b) {
+    if (!held[a].text.empty() && held[a].text == held[b].text) return false;
+    if (!loaded(a) || !loaded(b)) {
+      loadFailed = true;
+      return false;
+    }
+    return differ(slots_[a]->record(), slots_[b]->record());
   };
   // Room for the individuals of files of those sizes (a few hundred bytes each): the lists
   // need not grow meanwhile.
@@ -344,19 +434,23 @@ Walked Merge::walkInStep() {
     if (key[low].endMark) return Walked::kDone;
     std::array<bool, kMergeFiles> in{};
     for (int f = 0; f < kMergeFiles; ++f) in[f] = key[f] == key[low];
-    const Record& mine = slots_[kMine]->record();
-    const Record& theirs = slots_[kTheirs]->record();
-    const Record& base = slots_[kBase]->record();
     const std::optional<MergeClass> c = classOf(
-        in[kTheirs], in[kMine], in[kBase], [&] { return differ(theirs, base); },
-        [&] { return differ(mine, base); }, [&] { return differ(theirs, mine); });
+        in[kTheirs], in[kMine], in[kBase], [&] { return differs(kTheirs, kBase); },
+        [&] { return differs(kMine, kBase); }, [&] { return differs(kTheirs, kMine); });
+    if (loadFailed) return Walked::kStopped;
     if (c) {
-      add(*c, slots_[low]->record(), in, place);
+      add(*c, low, in, held);
       // The blocks are written while the records are at hand; the records to import wait for
-      // the end of the walk, which tells what their links lead to.
+      // the end of the walk, which tells what their links lead to (and are loaded then).
       if (*c != kAddedByThem && *c != kAddedInBoth) {
-        writeEntry(*c, {in[kMine] ? &mine : nullptr, in[kTheirs] ? &theirs : nullptr,
-                        in[kBase] ? &base : nullptr});
+        for (int f = 0; f < kMergeFiles; ++f) {
+          if (in[f] && !loaded(f)) return Walked::kStopped;
+        }
+        std::array<const Record*, kMergeFiles> records{};
+        for (int f = 0; f < kMergeFiles; ++f) {
+          if (in[f]) records[f] = &slots_[f]->record();
+        }
+        writeEntry(*c, records);
       }
     }
     for (int f = 0; f < kMergeFiles; ++f) {
@@ -367,8 +461,8 @@ Walked Merge::walkInStep() {
 
 void Merge::openProbe(int file) {
   probeOpened_[file] = true;
-  // Jumping from record to record, a small buffer reads little more than each record.
-  constexpr std::size_t kProbeBuffer = 2 * 1024;
+  // Jumping from record to record, each read takes about the record's bytes (see loadAt).
+  constexpr std::size_t kProbeBuffer = 64 * 1024;
   GedFileSlot& slot = *slots_[file];
   GedFileSlot& probe = probes_[file];
   probeUsable_[file] = probe.open(slot.openedPath, kProbeBuffer) && probe.identity().has_value() &&
@@ -378,50 +472,65 @@ void Merge::openProbe(int file) {
   probe.findRefn = false;
 }
 
-const Record* Merge::loadAt(int file, const RecordPlace& place) {
+const Record* Merge::loadAt(int file, const RecordIndex::Entry& entry) {
+  if (loaded_[file] != nullptr) return loaded_[file];
   // The second reader says nothing: the file's scan has read the record before, and said then
   // what there was to say. Where it fails, the file itself is read there.
   if (!probeOpened_[file]) openProbe(file);
   if (probeUsable_[file]) {
     SilentConsole quiet;
     GedFileSlot& probe = probes_[file];
-    if (positionSlot(probe, place) && !loadRecord(quiet, probe, noteLinesRead_)) {
-      return &probe.record();
+    if (positionSlot(probe, entry.place, entry.extent) &&
+        !loadRecord(quiet, probe, noteLinesRead_)) {
+      return loaded_[file] = &probe.record();
     }
   }
   GedFileSlot& slot = *slots_[file];
-  if (!positionSlot(slot, place) || load(slot)) {
+  if (!positionSlot(slot, entry.place, entry.extent) || load(slot)) {
     loadFailed_ = true;
     return nullptr;
   }
-  return &slot.record();
+  return loaded_[file] = &slot.record();
 }
 
-bool Merge::differsFromLoaded(const Record& record, const LinesPrint& print, int file,
-                              const RecordIndex::Entry& entry) {
+const Record* Merge::theirsRecord() {
+  if (loaded_[kTheirs] != nullptr) return loaded_[kTheirs];
+  GedFileSlot& theirs = *slots_[kTheirs];
+  if (!positionSlot(theirs, theirsPlace_) || load(theirs)) {
+    loadFailed_ = true;
+    return nullptr;
+  }
+  return loaded_[kTheirs] = &theirs.record();
+}
+
+bool Merge::differsFromTheirs(const LinesPrint& print, int file, const RecordIndex::Entry& entry) {
   // The same lines are the same record; other lines may still compare the same (REFN lines
   // ignored, or identifiers written another way).
   if (entry.print == print) return false;
-  const Record* other = loadAt(file, entry.place);
-  return other != nullptr && differ(record, *other);
+  const Record* record = theirsRecord();
+  const Record* other = record != nullptr ? loadAt(file, entry) : nullptr;
+  return other != nullptr && differ(*record, *other);
 }
 
 bool Merge::entriesDiffer(const RecordIndex::Entry& mine, const RecordIndex::Entry& base) {
   if (mine.print == base.print) return false;
-  const Record* mineRecord = loadAt(kMine, mine.place);
-  const Record* baseRecord = loadAt(kBase, base.place);
+  const Record* mineRecord = loadAt(kMine, mine);
+  const Record* baseRecord = loadAt(kBase, base);
   return mineRecord != nullptr && baseRecord != nullptr && differ(*mineRecord, *baseRecord);
 }
 
-void Merge::addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::Entry* theirs,
-                       const RecordIndex::Entry* mine, const RecordIndex::Entry* base) {
+MergeEntry& Merge::addIndexed(MergeClass c, const RecordKey& key, const RecordIndex::Entry* theirs,
+                              const RecordIndex::Entry* mine, const RecordIndex::Entry* base) {
   MergeEntry& entry = entries_[c].emplace_back();
   entry.key = key;
   const RecordIndex::Entry* held[kMergeFiles] = {mine, theirs, base};
   for (int f = 0; f < kMergeFiles; ++f) {
     entry.in[f] = held[f] != nullptr;
-    if (held[f] != nullptr) entry.place[f] = held[f]->place;
+    if (held[f] == nullptr) continue;
+    entry.place[f] = held[f]->place;
+    entry.extent[f] = held[f]->extent;
   }
+  return entry;
 }
 
 Walked Merge::walkByIndex() {
@@ -431,39 +540,77 @@ Walked Merge::walkByIndex() {
       !indexFile(console_, *slots_[kMine], keys_, index_[kMine], noteLinesRead_, loads_)) {
     return Walked::kStopped;
   }
-  // Theirs in its own order: each record's partners looked up.
+  // Theirs in its own order: each record's partners looked up. Most records are passed over
+  // unloaded and compared by their prints; one is loaded (from its first line, which the
+  // reader's buffer still holds) only when its print differs from a partner's.
   GedFileSlot& theirs = *slots_[kTheirs];
   if (!positionSlot(theirs, kFileStart)) return Walked::kStopped;
   RecordIndex& met = index_[kTheirs];
   met.clear();
   met.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(theirs.fileSize / 256, 1u << 24)));
   constexpr std::uint8_t kMet = RecordIndex::kMetInFile1;
+  // The key of the record whose first line is the current line, once it is known.
+  RecordKey following;
+  bool followingKnown = false;
   for (;;) {
     if (checkAbort(console_)) return Walked::kStopped;
-    const RecordPlace place = nextRecordPlace(theirs);
-    if (load(theirs)) break;
-    const Record& record = theirs.record();
-    const RecordKey key = keys_.of(record);
+    RecordKey key;
+    RecordPlace place;
+    LinesPrint print;
+    std::uint64_t extent = 0;
+    std::string_view id;
+    bool theirsLoaded = false;
+    SkimmedRecord skimmed;
+    if (skimRecord(theirs, noteLinesRead_, skimmed)) {
+      if (followingKnown) {
+        key = following;
+      } else {
+        keys_.ofHeadLine(skimmed.head, key);
+      }
+      place = skimmed.place;
+      print = linesPrint(skimmed.text, skimmed.lineCount);
+      extent = skimmed.extent;
+    } else {
+      place = nextRecordPlace(theirs);
+      if (load(theirs)) break;
+      key = keys_.of(theirs.record());
+      print = linesPrint(theirs.record(), scratch_);
+      extent = nextRecordPlace(theirs).offset - place.offset;
+      id = theirs.record().id();
+      theirsLoaded = true;
+    }
+    // The next record's first line is read already: its partners' places are asked for now.
+    followingKnown = keys_.ofHeadLine(theirs.currentLine(), following);
+    if (followingKnown) {
+      for (const int f : {kBase, kMine}) index_[f].prefetchSlot(following);
+    }
     const auto [own, added] = met.add(key);
     if (!added) {
       if ((own->marks & RecordIndex::kTwiceInFile2) == 0) {
         own->marks |= RecordIndex::kTwiceInFile2;
-        sayTwice(console_, theirs);
+        sayTwice(console_, theirsLoaded ? id : readRecordHead(skimmed.head).id, theirs);
       }
       continue;
     }
     own->place = place;
-    own->print = linesPrint(record, scratch_);
+    own->print = print;
+    own->extent = extentOf(extent);
     RecordIndex::Entry* base = index_[kBase].find(key);
     RecordIndex::Entry* mine = index_[kMine].find(key);
     if (base != nullptr) base->marks |= kMet;
+    forgetLoaded();
+    if (theirsLoaded) loaded_[kTheirs] = &theirs.record();
+    theirsPlace_ = place;
     const std::optional<MergeClass> c = classOf(
         true, mine != nullptr, base != nullptr,
-        [&] { return differsFromLoaded(record, own->print, kBase, *base); },
+        [&] { return differsFromTheirs(print, kBase, *base); },
         [&] { return entriesDiffer(*mine, *base); },
-        [&] { return differsFromLoaded(record, own->print, kMine, *mine); });
+        [&] { return differsFromTheirs(print, kMine, *mine); });
     if (loadFailed_) return Walked::kStopped;
-    if (c) addIndexed(*c, key, own, mine, base);
+    if (c) layOutIndexed(*c, addIndexed(*c, key, own, mine, base));
+    if (followingKnown) {
+      for (const int f : {kBase, kMine}) index_[f].prefetchEntry(following);
+    }
   }
   // The records of the base that theirs lacks.
   for (std::size_t k = 0; k < index_[kBase].size(); ++k) {
@@ -472,9 +619,10 @@ Walked Merge::walkByIndex() {
     if (checkAbort(console_)) return Walked::kStopped;
     const RecordIndex::Entry* mine = index_[kMine].find(base.key());
     if (mine == nullptr) continue;
+    forgetLoaded();
     const MergeClass c = entriesDiffer(*mine, base) ? kDeletedByThemChangedByMe : kDeletedByThem;
     if (loadFailed_) return Walked::kStopped;
-    addIndexed(c, base.key(), nullptr, mine, &base);
+    layOutIndexed(c, addIndexed(c, base.key(), nullptr, mine, &base));
   }
   return Walked::kDone;
 }
@@ -503,6 +651,15 @@ void Merge::writeIndexedEntries() {
       if (checkAbort(console_) || outputFailed()) {
         stopped_ = true;
         return;
+      }
+      if (entry.laidOut) {
+        TextBuffer& section = sections_[c];
+        const int shown = entry.in[kTheirs] ? kTheirs : kMine;
+        section.print<"\n%s  %s\n">(entry.id, entry.laidOut->spouses.empty()
+                                                  ? entry.name
+                                                  : familyName(entry.laidOut->spouses, shown));
+        section.write(entry.laidOut->blocks);
+        continue;
       }
       // Every file's record in its own slot: all three can be loaded at once.
       std::array<const Record*, kMergeFiles> records{};
@@ -635,7 +792,7 @@ void Merge::writeSections() {
 
 const Record* Merge::loadEntry(const MergeEntry& entry, int file) {
   GedFileSlot& slot = *slots_[file];
-  if (!positionSlot(slot, entry.place[file]) || load(slot)) {
+  if (!positionSlot(slot, entry.place[file], entry.extent[file]) || load(slot)) {
     stopped_ = true;
     return nullptr;
   }
@@ -644,32 +801,29 @@ const Record* Merge::loadEntry(const MergeEntry& entry, int file) {
 
 void Merge::writeEntry(MergeClass c, const std::array<const Record*, kMergeFiles>& records) {
   TextBuffer& section = sections_[c];
-  const int shown = records[kTheirs] != nullptr ? kTheirs
-                    : records[kMine] != nullptr ? kMine
-                                                : kBase;
+  const int shown = records[kTheirs] != nullptr ? kTheirs : kMine;
+  if (c != kDeletedByThem) section.write("\n");
+  section.print<"%s  %s\n">(records[shown]->id(), nameOf(*records[shown], shown));
+  writeEntryBlocks(c, records, section);
+}
+
+void Merge::writeEntryBlocks(MergeClass c, const std::array<const Record*, kMergeFiles>& records,
+                             TextBuffer& out) {
   switch (c) {
-    case kDeletedByThem:
-      writeEntryLine(section, *records[kMine], kMine);
-      break;
     case kChangedByThem:
     case kChangedByThemDeletedByMe:
-      section.write("\n");
-      writeEntryLine(section, *records[kTheirs], kTheirs);
-      writeBlock(section, *records[kTheirs], *records[kBase]);
+      writeBlock(out, *records[kTheirs], *records[kBase]);
       break;
     case kDeletedByThemChangedByMe:
-      section.write("\n");
-      writeEntryLine(section, *records[kMine], kMine);
-      writeBlock(section, *records[kMine], *records[kBase]);
+      writeBlock(out, *records[kMine], *records[kBase]);
       break;
     case kChangedInBoth:
-      section.write("\n");
-      writeEntryLine(section, *records[shown], shown);
-      section.write("   Theirs, against the copy you sent:\n");
-      writeBlock(section, *records[kTheirs], *records[kBase]);
-      section.write("   Mine, against the copy you sent:\n");
-      writeBlock(section, *records[kMine], *records[kBase]);
+      out.write("   Theirs, against the copy you sent:\n");
+      writeBlock(out, *records[kTheirs], *records[kBase]);
+      out.write("   Mine, against the copy you sent:\n");
+      writeBlock(out, *records[kMine], *records[kBase]);
       break;
+    case kDeletedByThem:
     case kAddedByThem:
     case kAddedInBoth:
     case kMergeClasses:
@@ -677,8 +831,38 @@ void Merge::writeEntry(MergeClass c, const std::array<const Record*, kMergeFiles
   }
 }
 
-void Merge::writeEntryLine(TextBuffer& section, const Record& record, int file) {
-  section.print<"%s  %s\n">(record.id(), nameOf(record, file));
+void Merge::layOutIndexed(MergeClass c, MergeEntry& entry) {
+  const bool needed[kMergeClasses][kMergeFiles] = {
+      {},                   // added by them: written with tlv.ged
+      {},                   // added in both copies: the same
+      {false, true, true},  // changed by them
+      {true, true, true},   // changed in both copies
+      {},                   // deleted by them: only the entry's line, from mine
+      {false, true, true},  // changed by them, deleted by me
+      {true, false, true},  // deleted by them, changed by me
+  };
+  std::array<const Record*, kMergeFiles> records{};
+  bool any = false;
+  for (int f = 0; f < kMergeFiles; ++f) {
+    if (!needed[c][f]) continue;
+    if (loaded_[f] == nullptr) return;
+    records[f] = loaded_[f];
+    any = true;
+  }
+  if (!any) return;
+  const int shown = entry.in[kTheirs] ? kTheirs : kMine;
+  const Record& record = *records[shown];
+  auto laidOut = std::make_unique<MergeEntry::LaidOut>();
+  entry.id = record.id();
+  if (record.kind() == RecordKind::kFamily) {
+    laidOut->spouses = spousesOf(record);
+  } else {
+    entry.name = ownNameOf(record);
+  }
+  scratchText_.clear();
+  writeEntryBlocks(c, records, scratchText_);
+  laidOut->blocks = scratchText_.text();
+  entry.laidOut = std::move(laidOut);
 }
 
 void Merge::writeBlock(TextBuffer& section, const Record& record, const Record& base) {
@@ -687,22 +871,38 @@ void Merge::writeBlock(TextBuffer& section, const Record& record, const Record& 
 }
 
 std::string Merge::nameOf(const Record& record, int file) {
-  if (record.kind() == RecordKind::kIndividual) return record.personName();
-  if (record.kind() == RecordKind::kFamily) {
-    // The names of the husband and the wife, as the same file has them.
-    std::string husband;
-    std::string wife;
-    for (std::size_t k = 1; k < record.lineCount(); ++k) {
-      const std::string_view line = record.line(k);
-      if (husband.empty() && line.starts_with("1 HUSB")) {
-        husband = individualName(file, linkNumber(line));
-      } else if (wife.empty() && line.starts_with("1 WIFE")) {
-        wife = individualName(file, linkNumber(line));
-      }
-    }
-    if (husband.empty() || wife.empty()) return husband + wife;
-    return husband + " & " + wife;
+  if (record.kind() == RecordKind::kFamily) return familyName(spousesOf(record), file);
+  return ownNameOf(record);
+}
+
+std::vector<std::pair<bool, RecordNumber>> Merge::spousesOf(const Record& record) {
+  std::vector<std::pair<bool, RecordNumber>> spouses;
+  for (std::size_t k = 1; k < record.lineCount(); ++k) {
+    const std::string_view line = record.line(k);
+    const bool husband = line.starts_with("1 HUSB");
+    if (husband || line.starts_with("1 WIFE")) spouses.emplace_back(husband, linkNumber(line));
   }
+  return spouses;
+}
+
+std::string Merge::familyName(const std::vector<std::pair<bool, RecordNumber>>& spouses, int file) {
+  // The names of the husband and the wife, as the same file has them: the first of each link
+  // that leads to a name.
+  std::string husband;
+  std::string wife;
+  for (const auto& [isHusband, number] : spouses) {
+    if (isHusband && husband.empty()) {
+      husband = individualName(file, number);
+    } else if (!isHusband && wife.empty()) {
+      wife = individualName(file, number);
+    }
+  }
+  if (husband.empty() || wife.empty()) return husband + wife;
+  return husband + " & " + wife;
+}
+
+std::string Merge::ownNameOf(const Record& record) {
+  if (record.kind() == RecordKind::kIndividual) return record.personName();
   // A source, a note, a repository, ...: its title, or its first value.
   for (std::size_t k = 1; k < record.lineCount(); ++k) {
     if (record.line(k).starts_with("1 TITL ")) return std::string(textFrom(record.line(k), 7));
@@ -712,13 +912,13 @@ std::string Merge::nameOf(const Record& record, int file) {
   return std::string(valueOf(record.line(1)));
 }
 
-std::optional<RecordPlace> Merge::individualPlace(int file, RecordNumber number) {
+std::optional<Merge::RecordAt> Merge::individualPlace(int file, RecordNumber number) {
   if (number == 0) return std::nullopt;
   if (indexed_) {
     const RecordIndex::Entry* entry =
         index_[file].find(RecordKey{number, 0, RecordKind::kIndividual, false});
     if (entry == nullptr) return std::nullopt;
-    return entry->place;
+    return RecordAt{entry->place, entry->extent};
   }
   if (file == kBase) return std::nullopt;
   const auto& individuals = individuals_[static_cast<std::size_t>(file)];
@@ -726,18 +926,24 @@ std::optional<RecordPlace> Merge::individualPlace(int file, RecordNumber number)
       std::lower_bound(individuals.begin(), individuals.end(), number,
                        [](const auto& entry, RecordNumber n) { return entry.first < n; });
   if (at == individuals.end() || at->first != number) return std::nullopt;
-  return at->second;
+  // A read of a few lines, and more when the record needs them.
+  constexpr std::uint32_t kNameRead = 2 * 1024;
+  return RecordAt{at->second, kNameRead};
 }
 
 std::string Merge::individualName(int file, RecordNumber number) {
-  const std::optional<RecordPlace> place = individualPlace(file, number);
+  const std::optional<RecordAt> place = individualPlace(file, number);
   if (!place) return {};
+  forgetLoaded();
   // Read by the file's second reader: the file's own slot holds the family being written.
   if (!probeOpened_[file]) openProbe(file);
   if (!probeUsable_[file]) return {};
   SilentConsole quiet;
   GedFileSlot& probe = probes_[file];
-  if (!positionSlot(probe, *place) || loadRecord(quiet, probe, noteLinesRead_)) return {};
+  if (!positionSlot(probe, place->place, place->extent) ||
+      loadRecord(quiet, probe, noteLinesRead_)) {
+    return {};
+  }
   return probe.record().personName();
 }
 

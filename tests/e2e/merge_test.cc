@@ -211,6 +211,48 @@ TEST(MergeTest, FilesOutOfOrderGiveTheSameOutputs) {
   }
 }
 
+// Every other record of `records` written another way that the reader takes back to the same
+// lines: with CR LF line ends, or with blanks before the lines after the first.
+std::vector<std::string> rewrittenEveryOther(std::vector<std::string> records, bool crlf) {
+  for (std::size_t k = 0; k < records.size(); k += 2) {
+    std::string text;
+    for (std::size_t at = 0; at < records[k].size();) {
+      const std::size_t end = records[k].find('\n', at);
+      if (!crlf && at > 0) text += "  ";
+      text += records[k].substr(at, end - at) + (crlf ? "\r\n" : "\n");
+      at = end + 1;
+    }
+    records[k] = text;
+  }
+  return records;
+}
+
+// A record that one file writes another way, as the reader takes it back to the same lines, is
+// the same record: the walk passes over most records unloaded and compares their bytes, and
+// loads the others; both walks (the files in order, and one of them reversed) give the outputs
+// of kTriple.
+TEST(MergeTest, TheSameLinesWrittenAnotherWayAreTheSameRecord) {
+  for (const bool crlf : {true, false}) {
+    for (const int file : {0, 1, 2}) {
+      for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(std::string(crlf ? "CR LF" : "blanks") + " in file " + std::to_string(file) +
+                     (reverse ? ", reversed" : ""));
+        Triple triple = kTriple;
+        std::vector<std::string>& records = file == 0   ? triple.base
+                                            : file == 1 ? triple.mine
+                                                        : triple.theirs;
+        records = rewrittenEveryOther(records, crlf);
+        if (reverse) records = reversed(records);
+        TempDir dir;
+        const RunResult result = runMerge(dir, triple, mergeCommand());
+        EXPECT_EQ(firstCommandScreen(result.output), mergeScreen({2, 1, 1, 1, 1, 1, 1}));
+        EXPECT_EQ(afterClockLine(dir.read("tlv.mrg")), kTripleReport);
+        EXPECT_EQ(dir.read("tlv.ged"), kTripleRecords);
+      }
+    }
+  }
+}
+
 // The REFN answer decides as in C whether a record that differs only in its REFN lines is
 // changed; records of other kinds pair by tag and identifier.
 TEST(MergeTest, RefnLinesAndRecordsOfOtherKinds) {
