@@ -247,7 +247,7 @@ TEST(MergeTest, TheSameLinesWrittenAnotherWayAreTheSameRecord) {
         const RunResult result = runMerge(dir, triple, mergeCommand());
         EXPECT_EQ(firstCommandScreen(result.output), mergeScreen({2, 1, 1, 1, 1, 1, 1}));
         EXPECT_EQ(afterClockLine(dir.read("tlv.mrg")), kTripleReport);
-        EXPECT_EQ(dir.read("tlv.ged"), kTripleRecords);
+        EXPECT_EQ(dir.read("tlv.ged"), kGedHead + kTripleRecords);
       }
     }
   }
