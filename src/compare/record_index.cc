@@ -1,7 +1,11 @@
 #include "compare/record_index.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "base/abort.h"
 #include "base/console.h"
@@ -13,6 +17,8 @@ namespace tolven {
 namespace {
 
 static_assert(sizeof(RecordIndex::Entry) == 56);
+// Entries taken from a region are never destroyed one by one.
+static_assert(std::is_trivially_destructible_v<RecordIndex::Entry>);
 
 // The hash of a run of bytes: 16 bytes at a time, each pair of 8-byte words multiplied into
 // 128 bits and folded (the scheme of the wyhash family).
@@ -119,8 +125,42 @@ LinesPrint linesPrint(const Record& record, std::string& scratch) {
   return linesPrint(text, record.lineCount());
 }
 
+void* allocateLarge(std::size_t bytes) {
+  constexpr std::size_t kPage = std::size_t{2} << 20;
+  bytes = (bytes + kPage - 1) / kPage * kPage;
+  void* memory = std::aligned_alloc(kPage, bytes);
+  // Only a wish: where the system has no such pages, the memory is used as it is.
+  if (memory != nullptr) madvise(memory, bytes, MADV_HUGEPAGE);
+  return memory;
+}
+
+void freeLarge(void* memory) {
+  std::free(memory);
+}
+
+RecordIndex::Entry* RecordIndex::newBlock() {
+  constexpr std::size_t kOwnBlocks = 8;
+  constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
+  constexpr std::size_t kBlocksInRegion = kRegionBytes / (kBlock * sizeof(Entry));
+  static_assert(kBlocksInRegion > 0);
+  if (blocks_.size() < kOwnBlocks) {
+    ownBlocks_.push_back(std::make_unique<Entry[]>(kBlock));
+    return ownBlocks_.back().get();
+  }
+  if (regions_.empty() || regionBlocks_ == kBlocksInRegion) {
+    void* region = allocateLarge(kRegionBytes);
+    if (region == nullptr) throw std::bad_alloc();
+    regions_.emplace_back(region);
+    regionBlocks_ = 0;
+  }
+  Entry* block = static_cast<Entry*>(regions_.back().get()) + regionBlocks_ * kBlock;
+  ++regionBlocks_;
+  for (std::size_t k = 0; k < kBlock; ++k) new (block + k) Entry();
+  return block;
+}
+
 RecordIndex::Entry& RecordIndex::append(const RecordKey& key) {
-  if ((size_ & (kBlock - 1)) == 0) blocks_.push_back(std::make_unique<Entry[]>(kBlock));
+  if ((size_ & (kBlock - 1)) == 0) blocks_.push_back(newBlock());
   Entry& entry = at_(size_);
   entry.number = key.number;
   entry.text = key.text;
@@ -132,7 +172,7 @@ RecordIndex::Entry& RecordIndex::append(const RecordKey& key) {
 
 std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
   if (tableOf(key) != nullptr) {
-    std::vector<std::uint32_t>& table = byNumber_[key.kind == RecordKind::kFamily ? 1 : 0];
+    Table& table = byNumber_[key.kind == RecordKind::kFamily ? 1 : 0];
     // A number within reach of the table: it grows up to four times the entries and 4096 more.
     const std::uint64_t reach = 4 * (static_cast<std::uint64_t>(size_) + 1024);
     if (key.number < table.size() || key.number < reach) {
@@ -140,6 +180,12 @@ std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
       if (number >= table.size()) {
         table.resize(
             std::max<std::size_t>(number + 1, std::min<std::uint64_t>(2 * table.size(), reach)));
+        // Each time the table has doubled: the entries of the hash table that it reaches then.
+        std::size_t& taken = takenAt_[key.kind == RecordKind::kFamily ? 1 : 0];
+        if (numberedHashed_ && table.size() >= 2 * taken) {
+          takeIntoTables();
+          taken = table.size();
+        }
       }
       if (table[number] != 0) return {&at_(table[number] - 1), false};
       if (numberedHashed_) {
@@ -164,9 +210,32 @@ std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
   }
   Entry& entry = append(key);
   ++hashed_;
-  if (tableOf(key) != nullptr) numberedHashed_ = true;
+  if (tableOf(key) != nullptr) {
+    numberedHashed_ = true;
+    numberedInHash_.push_back(static_cast<std::uint32_t>(size_ - 1));
+  }
   slots_[at] = (h & 0xFFFFFFFF00000000u) | size_;
   return {&entry, true};
+}
+
+void RecordIndex::takeIntoTables() {
+  std::size_t left = 0;
+  for (const std::uint32_t k : numberedInHash_) {
+    Entry& entry = at_(k);
+    Table& table = byNumber_[entry.kind == RecordKind::kFamily ? 1 : 0];
+    if (entry.number < table.size()) {
+      table[static_cast<std::size_t>(entry.number)] = k + 1;
+      entry.marks |= kByNumber;
+      --hashed_;
+    } else {
+      numberedInHash_[left++] = k;
+    }
+  }
+  if (left == numberedInHash_.size()) return;
+  numberedInHash_.resize(left);
+  numberedHashed_ = left > 0;
+  // The hash table without the entries that moved.
+  rehash(slots_.size());
 }
 
 void RecordIndex::reserve(std::size_t count) {

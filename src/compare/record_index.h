@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -129,6 +130,40 @@ LinesPrint linesPrint(std::string_view text, std::size_t lineCount);
 /// not stand joined in the reader's buffer.
 LinesPrint linesPrint(const Record& record, std::string& scratch);
 
+/// Memory for the large tables of an index, in pages of 2 MiB where the system gives them: the
+/// look-ups of a walk out of order go all over those tables, and in pages of 4 KiB nearly every
+/// one of them would miss the processor's cache of pages too. `bytes` is rounded up to a
+/// multiple of 2 MiB; nullptr when there is no memory.
+void* allocateLarge(std::size_t bytes);
+void freeLarge(void* memory);
+
+/// An allocator that takes a vector of 1 MiB or more from allocateLarge.
+template <class T>
+struct LargeAllocator {
+  using value_type = T;
+  static constexpr std::size_t kLarge = std::size_t{1} << 20;
+  LargeAllocator() = default;
+  template <class U>
+  LargeAllocator(const LargeAllocator<U>&) {}  // NOLINT: converts as allocators do
+  T* allocate(std::size_t n) {
+    if (n * sizeof(T) < kLarge) return static_cast<T*>(::operator new(n * sizeof(T)));
+    void* memory = allocateLarge(n * sizeof(T));
+    if (memory == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n * sizeof(T) < kLarge) {
+      ::operator delete(p);
+    } else {
+      freeLarge(p);
+    }
+  }
+  template <class U>
+  bool operator==(const LargeAllocator<U>&) const {
+    return true;
+  }
+};
+
 /// The records of a file by key, each key once: where its first record stands, the fingerprint
 /// of that record's lines and a few marks. Memory: the entries, 56 bytes each, in the order in
 /// which they were added (in blocks of 4096, which never move); for the individuals and the
@@ -169,7 +204,7 @@ class RecordIndex {
 
   /// The entry of `key`, or nullptr.
   Entry* find(const RecordKey& key) {
-    if (const std::vector<std::uint32_t>* table = tableOf(key)) {
+    if (const Table* table = tableOf(key)) {
       if (key.number < table->size()) {
         const std::uint32_t k = (*table)[static_cast<std::size_t>(key.number)];
         if (k != 0) return &at_(k - 1);
@@ -191,11 +226,16 @@ class RecordIndex {
 
   void clear() {
     blocks_.clear();
+    ownBlocks_.clear();
+    regions_.clear();
+    regionBlocks_ = 0;
     slots_.clear();
     size_ = 0;
     mask_ = 0;
-    for (std::vector<std::uint32_t>& table : byNumber_) table.clear();
+    for (auto& table : byNumber_) table.clear();
     numberedHashed_ = false;
+    numberedInHash_.clear();
+    takenAt_[0] = takenAt_[1] = 0;
     hashed_ = 0;
   }
   /// The bytes it holds.
@@ -208,7 +248,7 @@ class RecordIndex {
   // the look-up of that key will read: first its slot of the table, later (once the slot is
   // there) its entry. The look-ups of a file out of order go all over the index.
   [[gnu::always_inline]] void prefetchSlot(const RecordKey& key) const {
-    if (const std::vector<std::uint32_t>* table = tableOf(key)) {
+    if (const Table* table = tableOf(key)) {
       if (key.number < table->size()) {
         __builtin_prefetch(table->data() + key.number);
         return;
@@ -218,8 +258,7 @@ class RecordIndex {
   }
   [[gnu::always_inline]] void prefetchEntry(const RecordKey& key) const {
     std::uint32_t k = 0;
-    if (const std::vector<std::uint32_t>* table = tableOf(key);
-        table != nullptr && key.number < table->size()) {
+    if (const Table* table = tableOf(key); table != nullptr && key.number < table->size()) {
       k = (*table)[static_cast<std::size_t>(key.number)];
     } else if (!slots_.empty()) {
       k = static_cast<std::uint32_t>(slots_[hashOf(key) & mask_]);
@@ -236,7 +275,8 @@ class RecordIndex {
   static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
 
   /// The table by number for the key, or nullptr for a key of no table's kind.
-  const std::vector<std::uint32_t>* tableOf(const RecordKey& key) const {
+  using Table = std::vector<std::uint32_t, LargeAllocator<std::uint32_t>>;
+  const Table* tableOf(const RecordKey& key) const {
     if (key.text != 0 || key.kind == RecordKind::kOther) return nullptr;
     return &byNumber_[key.kind == RecordKind::kFamily ? 1 : 0];
   }
@@ -267,20 +307,38 @@ class RecordIndex {
   Entry& at_(std::size_t k) { return blocks_[k >> kBlockBits][k & (kBlock - 1)]; }
   void grow();
   void rehash(std::size_t size);
+  /// Moves the individuals and families of the hash table that a table now reaches into it.
+  void takeIntoTables();
   /// Puts entry k into the table (which has room) at the first free slot for `h`.
   void place(std::uint64_t h, std::size_t k);
 
-  std::vector<std::unique_ptr<Entry[]>> blocks_;
+  /// A new block of entries: the first few on their own, the others from regions of 2 MiB.
+  Entry* newBlock();
+
+  struct RegionFree {
+    void operator()(void* memory) const { freeLarge(memory); }
+  };
+  /// The blocks of entries, and the memory that holds them: the first few blocks each on their
+  /// own (a small file takes no more), then several blocks from each region.
+  std::vector<Entry*> blocks_;
+  std::vector<std::unique_ptr<Entry[]>> ownBlocks_;
+  std::vector<std::unique_ptr<void, RegionFree>> regions_;
+  std::size_t regionBlocks_ = 0;  ///< the blocks taken from the last region
   std::size_t size_ = 0;
   /// The key's hash's upper half and 1 + the entry's index; 0 for an empty slot.
-  std::vector<std::uint64_t> slots_;
+  std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> slots_;
   std::size_t mask_ = 0;
   std::size_t hashed_ = 0;  ///< the entries in the hash table
   /// The tables by number of the individuals and of the families: 1 + the entry's index, 0
   /// for a number that the index does not hold (or holds in the hash table).
-  std::vector<std::uint32_t> byNumber_[2];
+  std::vector<std::uint32_t, LargeAllocator<std::uint32_t>> byNumber_[2];
   /// Some individual or family with a number is in the hash table.
   bool numberedHashed_ = false;
+  /// Those entries, by their index: a table that grows takes in the ones it then reaches (a
+  /// file out of order may begin with records of high numbers), so that the look-ups of the
+  /// numbers in reach need not look into the hash table too.
+  std::vector<std::uint32_t> numberedInHash_;
+  std::size_t takenAt_[2] = {0, 0};  ///< the size of each table when it last took them in
 };
 
 /// File 2 as the comparison reads it when its records are not in number order.
