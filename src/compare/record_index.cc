@@ -173,8 +173,9 @@ RecordIndex::Entry& RecordIndex::append(const RecordKey& key) {
 std::pair<RecordIndex::Entry*, bool> RecordIndex::add(const RecordKey& key) {
   if (tableOf(key) != nullptr) {
     Table& table = byNumber_[key.kind == RecordKind::kFamily ? 1 : 0];
-    // A number within reach of the table: it grows up to four times the entries and 4096 more.
-    const std::uint64_t reach = 4 * (static_cast<std::uint64_t>(size_) + 1024);
+    // A number within reach of the table: it grows up to four times the entries (or those
+    // expected) and 4096 more.
+    const std::uint64_t reach = 4 * (static_cast<std::uint64_t>(std::max(size_, expected_)) + 1024);
     if (key.number < table.size() || key.number < reach) {
       const std::size_t number = static_cast<std::size_t>(key.number);
       if (number >= table.size()) {
@@ -297,6 +298,8 @@ bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index) {
 bool indexFile(Console& console, GedFileSlot& file, RecordKeys& keys, RecordIndex& records,
                bool noteLinesRead, Console& loads) {
   records.clear();
+  // Most records are a few hundred bytes.
+  records.expect(static_cast<std::size_t>(std::min<std::uint64_t>(file.fileSize / 256, 1u << 24)));
   if (!positionSlot(file, kFileStart)) {
     checkReadError(console, file);
     return false;

@@ -218,6 +218,10 @@ class RecordIndex {
   std::pair<Entry*, bool> add(const RecordKey& key);
   /// Room for `count` entries in the hash table without growing.
   void reserve(std::size_t count);
+  /// About how many entries are to come (from the file's size): the tables by number then
+  /// reach that far from the first entry on, so that a file whose records come in no number
+  /// order keeps its individuals and families out of the hash table.
+  void expect(std::size_t count) { expected_ = count; }
 
   std::size_t size() const { return size_; }
   /// Entry k, counted from 0 in the order in which they were added.
@@ -237,6 +241,7 @@ class RecordIndex {
     numberedInHash_.clear();
     takenAt_[0] = takenAt_[1] = 0;
     hashed_ = 0;
+    expected_ = 0;
   }
   /// The bytes it holds.
   std::size_t memory() const {
@@ -325,6 +330,7 @@ class RecordIndex {
   std::vector<std::unique_ptr<void, RegionFree>> regions_;
   std::size_t regionBlocks_ = 0;  ///< the blocks taken from the last region
   std::size_t size_ = 0;
+  std::size_t expected_ = 0;  ///< the entries to come, as expect() was told
   /// The key's hash's upper half and 1 + the entry's index; 0 for an empty slot.
   std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> slots_;
   std::size_t mask_ = 0;

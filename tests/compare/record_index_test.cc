@@ -90,5 +90,21 @@ TEST(RecordIndexTest, HighNumbersMetFirstAreFoundOnceAsTheTablesGrow) {
   }
 }
 
+// Told how many entries are to come, the index keeps a high number met first in the table of
+// its kind (not in the hash table), and finds it there as it finds every other.
+TEST(RecordIndexTest, EntriesExpectedLetHighNumbersMetFirstIntoTheTables) {
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told);
+    RecordIndex index;
+    if (told) index.expect(50'000);
+    RecordIndex::Entry* high = index.add(keyOf(RecordKind::kIndividual, 100'000)).first;
+    EXPECT_EQ((high->marks & RecordIndex::kByNumber) != 0, told);
+    for (RecordNumber n = 1; n <= 1'000; ++n) index.add(keyOf(RecordKind::kIndividual, n));
+    EXPECT_EQ(index.find(keyOf(RecordKind::kIndividual, 100'000)), high);
+    EXPECT_NE(index.find(keyOf(RecordKind::kIndividual, 500)), nullptr);
+    EXPECT_EQ(index.find(keyOf(RecordKind::kIndividual, 99'999)), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace tolven
