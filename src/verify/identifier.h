@@ -77,10 +77,13 @@ class IdentifierTable {
     texts_.clear();
   }
 
-  /// True for "I12", "F0": one character that is no digit, then digits without a leading zero
-  /// (or the digit 0 alone) that a RecordNumber holds; `number` is theirs.
+  /// True for "I12", "F0": one character that is no digit (nor a NUL byte, which stands for
+  /// "no letter" in the tables), then digits without a leading zero (or the digit 0 alone)
+  /// that a RecordNumber holds; `number` is theirs.
   static bool plainForm(std::string_view id, RecordNumber& number) {
-    if (id.size() < 2 || id.size() > 20 || (id[0] >= '0' && id[0] <= '9')) return false;
+    if (id.size() < 2 || id.size() > 20 || (id[0] >= '0' && id[0] <= '9') || id[0] == '\0') {
+      return false;
+    }
     if (id[1] == '0') {
       number = 0;
       return id.size() == 2;

@@ -759,6 +759,20 @@ TEST(VerifyAnyOrderTest, IdentifiersWithoutDigits) {
   EXPECT_EQ(v.errors, errorFile(findings, roles, labelsShown));
 }
 
+// A damaged identifier that begins with a NUL byte is an identifier like any other: V runs to
+// its end on it (the branch finding used to end the program).
+TEST(VerifyAnyOrderTest, IdentifierBeginningWithANulByte) {
+  std::string ged = gedFile({
+      person("I1", "Ann /Lee/", {"1 SEX F", "1 FAMS @F1@"}),
+      record({"0 @F1@ FAM", "1 WIFE @I1@"}),
+  });
+  ged.replace(ged.find("@I1@ INDI"), 2, std::string("@\0", 2));
+  TempDir dir;
+  const RunResult result = runOnPair(dir, ged, ged, "V\ny\n");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find(kBranchesStart), std::string::npos) << result.output;
+}
+
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
