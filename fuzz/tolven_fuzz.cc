@@ -41,7 +41,8 @@
 namespace {
 
 constexpr std::size_t kHeaderBytes = 5;
-constexpr const char* kOutputs[] = {"tlv.mm", "tlv.ged", "tlv.err", "tlv.lst", "tlv.rsl"};
+constexpr const char* kOutputs[] = {"tlv.mm",  "tlv.ged", "tlv.err",
+                                    "tlv.lst", "tlv.rsl", "tlv.mrg"};
 
 std::string gScratch;
 
@@ -119,10 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file2 = bytes.substr(cut);
   }
   writeFile("a.ged", file1);
+  if (row.second == SecondFile::kCopyAndBase) writeFile("c.ged", file1);
   std::string secondPath = "b.ged";
   if (split || row.second == SecondFile::kOther) {
     writeFile("b.ged", file2);
-  } else if (row.second == SecondFile::kCopy) {
+  } else if (row.second == SecondFile::kCopy || row.second == SecondFile::kCopyAndBase) {
     writeFile("b.ged", file1);
   } else {
     secondPath.clear();

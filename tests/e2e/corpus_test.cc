@@ -150,6 +150,10 @@ void runRow(const CommandScript& row, const std::string& file1, const std::strin
     inputs.push_back("b.ged");
     typed += "b.ged\n";
   }
+  if (row.second == SecondFile::kCopyAndBase) {
+    dir.write("c.ged", file1);
+    inputs.push_back("c.ged");
+  }
   if (second.size() > file1.size()) typed += "y\n";
   for (const std::string& line : row.lines) typed += line + "\n";
 

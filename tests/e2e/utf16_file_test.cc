@@ -84,11 +84,12 @@ Outcome runScript(const testutil::CommandScript& script, const std::string& file
     typed += "old.ged\n";
     if (file2.size() > file1.size()) typed += "y\n";
   }
+  if (script.second == testutil::SecondFile::kCopyAndBase) dir.write("c.ged", file1);
   for (const std::string& line : script.lines) typed += line + "\n";
   const RunResult run = runTolven(dir, typed);
   EXPECT_FALSE(run.timedOut) << script.name;
   Outcome outcome{run.exitCode, masked(run.output), {}};
-  for (const char* name : {"tlv.mm", "tlv.ged", "tlv.err", "tlv.lst", "tlv.rsl"}) {
+  for (const char* name : {"tlv.mm", "tlv.ged", "tlv.err", "tlv.lst", "tlv.rsl", "tlv.mrg"}) {
     if (dir.exists(name)) outcome.files.emplace_back(name, masked(dir.read(name)));
   }
   return outcome;

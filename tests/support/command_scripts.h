@@ -14,6 +14,9 @@ enum class SecondFile {
   kSame,   ///< file 1 again: Enter at the second path prompt
   kCopy,   ///< a copy of file 1 under another name
   kOther,  ///< a different file
+  /// a copy of file 1 under another name, and a third copy beside them, "c.ged": the copy
+  /// sent out that the merge asks for
+  kCopyAndBase,
 };
 
 struct CommandScript {
@@ -55,6 +58,8 @@ inline const std::vector<CommandScript>& commandScripts() {
       {"R",
        SecondFile::kSame,
        {"R", "Ann Lee", "1 Main St", "Boston, MA 02101", "555-1234", "annlee"}},
+      // M with the two copies and the base all alike, in PAF style and in none.
+      {"M-copies", SecondFile::kCopyAndBase, {"M", "c.ged", "1", "N", "M", "c.ged", "3", "Y"}},
   };
   return rows;
 }
