@@ -288,6 +288,33 @@ void sayTwice(Console& console, std::string_view id, const GedFileSlot& slot) {
   console.say<"%s occurs twice in %s; only the first is compared\n">(id, slot.displayName);
 }
 
+bool RecordScan::next(ScannedRecord& record) {
+  std::uint64_t extent = 0;
+  record.loaded = !skimRecord(file_, noteLinesRead_, record.skimmed);
+  if (!record.loaded) {
+    // Most records: their lines as the file holds them.
+    if (followingKnown_) {
+      record.key = following_;
+    } else {
+      keys_.ofHeadLine(record.skimmed.head, record.key);
+    }
+    record.place = record.skimmed.place;
+    record.print = linesPrint(record.skimmed.text, record.skimmed.lineCount);
+    extent = record.skimmed.extent;
+  } else {
+    record.place = nextRecordPlace(file_);
+    if (loadRecord(loads_, file_, noteLinesRead_)) return false;
+    const Record& loaded = file_.record();
+    record.key = keys_.of(loaded);
+    record.print = linesPrint(loaded, scratch_);
+    extent = nextRecordPlace(file_).offset - record.place.offset;
+  }
+  record.extent = static_cast<std::uint32_t>(std::min<std::uint64_t>(extent, UINT32_MAX));
+  // The next record's first line is read already.
+  followingKnown_ = keys_.ofHeadLine(file_.currentLine(), following_);
+  return true;
+}
+
 bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index) {
   index.built = false;
   Console& loads = index.loadConsole != nullptr ? *index.loadConsole : console;
@@ -304,52 +331,23 @@ bool indexFile(Console& console, GedFileSlot& file, RecordKeys& keys, RecordInde
     checkReadError(console, file);
     return false;
   }
-  std::string scratch;
-  // The key of the record whose first line is the current line, once it is known.
-  RecordKey following;
-  bool followingKnown = false;
+  RecordScan scan(file, keys, noteLinesRead, loads);
+  ScannedRecord record;
   for (;;) {
     if (checkAbort(console)) return false;
-    RecordKey key;
-    RecordPlace place;
-    LinesPrint print;
-    std::uint64_t extent = 0;
-    std::string_view id;
-    SkimmedRecord skimmed;
-    const bool skimmedOne = skimRecord(file, noteLinesRead, skimmed);
-    if (skimmedOne) {
-      // Most records: their lines as the file holds them.
-      if (followingKnown) {
-        key = following;
-      } else {
-        keys.ofHeadLine(skimmed.head, key);
-      }
-      place = skimmed.place;
-      print = linesPrint(skimmed.text, skimmed.lineCount);
-      extent = skimmed.extent;
-    } else {
-      place = nextRecordPlace(file);
-      if (loadRecord(loads, file, noteLinesRead)) break;
-      const Record& record = file.record();
-      key = keys.of(record);
-      print = linesPrint(record, scratch);
-      extent = nextRecordPlace(file).offset - place.offset;
-      id = record.id();
-    }
-    // The next record's first line is read already: its slot is asked for now.
-    followingKnown = keys.ofHeadLine(file.currentLine(), following);
-    if (followingKnown) records.prefetchSlot(following);
-    const auto [entry, added] = records.add(key);
+    if (!scan.next(record)) break;
+    if (const RecordKey* following = scan.following()) records.prefetchSlot(*following);
+    const auto [entry, added] = records.add(record.key);
     if (!added) {
       if ((entry->marks & RecordIndex::kTwiceInFile2) == 0) {
         entry->marks |= RecordIndex::kTwiceInFile2;
-        sayTwice(console, skimmedOne ? readRecordHead(skimmed.head).id : id, file);
+        sayTwice(console, record.id(file), file);
       }
       continue;
     }
-    entry->place = place;
-    entry->print = print;
-    entry->extent = static_cast<std::uint32_t>(std::min<std::uint64_t>(extent, UINT32_MAX));
+    entry->place = record.place;
+    entry->print = record.print;
+    entry->extent = record.extent;
   }
   return !checkReadError(console, file);
 }

@@ -370,6 +370,46 @@ bool startsAtFirstIndividual(GedFileSlot& slot);
 /// and after a read error (said); true with `index.built` otherwise.
 bool indexFile2(Console& console, GedFileSlot& file2, File2Index& index);
 
+/// One record of a file as an index takes it: its key, place, the print of its lines and the
+/// bytes up to the next record. Passed over unloaded where the reader allows (skimRecord),
+/// loaded otherwise (then it is the slot's record).
+struct ScannedRecord {
+  RecordKey key;
+  RecordPlace place;
+  LinesPrint print;
+  std::uint32_t extent = 0;
+  bool loaded = false;
+  SkimmedRecord skimmed;  ///< what the skim gave, when not loaded
+
+  /// The identifier as the file writes it.
+  std::string_view id(const GedFileSlot& slot) const {
+    return loaded ? std::string_view(slot.record().id()) : readRecordHead(skimmed.head).id;
+  }
+};
+
+/// A walk over a file's records, from where the slot stands, for an index: each record with
+/// its key, and the key of the record after it as soon as its first line tells it (to ask the
+/// indexes for its slot while this one is worked on).
+class RecordScan {
+ public:
+  RecordScan(GedFileSlot& file, RecordKeys& keys, bool noteLinesRead, Console& loads)
+      : file_(file), keys_(keys), noteLinesRead_(noteLinesRead), loads_(loads) {}
+
+  /// The next record into `record`; false at the end mark.
+  bool next(ScannedRecord& record);
+  /// The key of the record after the one taken last, when its first line gives one.
+  const RecordKey* following() const { return followingKnown_ ? &following_ : nullptr; }
+
+ private:
+  GedFileSlot& file_;
+  RecordKeys& keys_;
+  const bool noteLinesRead_;
+  Console& loads_;
+  std::string scratch_;
+  RecordKey following_;
+  bool followingKnown_ = false;
+};
+
 /// The same for any file, into `records` with keys made by `keys` (several indexes that share
 /// one RecordKeys give the same text the same number); the loads go through `loads`.
 bool indexFile(Console& console, GedFileSlot& file, RecordKeys& keys, RecordIndex& records,

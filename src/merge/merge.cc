@@ -549,58 +549,35 @@ Walked Merge::walkByIndex() {
   met.clear();
   met.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(theirs.fileSize / 256, 1u << 24)));
   constexpr std::uint8_t kMet = RecordIndex::kMetInFile1;
-  // The key of the record whose first line is the current line, once it is known.
-  RecordKey following;
-  bool followingKnown = false;
+  RecordScan scan(theirs, keys_, noteLinesRead_, loads_);
+  ScannedRecord record;
   for (;;) {
     if (checkAbort(console_)) return Walked::kStopped;
-    RecordKey key;
-    RecordPlace place;
-    LinesPrint print;
-    std::uint64_t extent = 0;
-    std::string_view id;
-    bool theirsLoaded = false;
-    SkimmedRecord skimmed;
-    if (skimRecord(theirs, noteLinesRead_, skimmed)) {
-      if (followingKnown) {
-        key = following;
-      } else {
-        keys_.ofHeadLine(skimmed.head, key);
-      }
-      place = skimmed.place;
-      print = linesPrint(skimmed.text, skimmed.lineCount);
-      extent = skimmed.extent;
-    } else {
-      place = nextRecordPlace(theirs);
-      if (load(theirs)) break;
-      key = keys_.of(theirs.record());
-      print = linesPrint(theirs.record(), scratch_);
-      extent = nextRecordPlace(theirs).offset - place.offset;
-      id = theirs.record().id();
-      theirsLoaded = true;
-    }
-    // The next record's first line is read already: its partners' places are asked for now.
-    followingKnown = keys_.ofHeadLine(theirs.currentLine(), following);
-    if (followingKnown) {
-      for (const int f : {kBase, kMine}) index_[f].prefetchSlot(following);
+    if (!scan.next(record)) break;
+    const RecordKey& key = record.key;
+    const LinesPrint& print = record.print;
+    // Its partners' places are asked for now.
+    const RecordKey* following = scan.following();
+    if (following != nullptr) {
+      for (const int f : {kBase, kMine}) index_[f].prefetchSlot(*following);
     }
     const auto [own, added] = met.add(key);
     if (!added) {
       if ((own->marks & RecordIndex::kTwiceInFile2) == 0) {
         own->marks |= RecordIndex::kTwiceInFile2;
-        sayTwice(console_, theirsLoaded ? id : readRecordHead(skimmed.head).id, theirs);
+        sayTwice(console_, record.id(theirs), theirs);
       }
       continue;
     }
-    own->place = place;
+    own->place = record.place;
     own->print = print;
-    own->extent = extentOf(extent);
+    own->extent = record.extent;
     RecordIndex::Entry* base = index_[kBase].find(key);
     RecordIndex::Entry* mine = index_[kMine].find(key);
     if (base != nullptr) base->marks |= kMet;
     forgetLoaded();
-    if (theirsLoaded) loaded_[kTheirs] = &theirs.record();
-    theirsPlace_ = place;
+    if (record.loaded) loaded_[kTheirs] = &theirs.record();
+    theirsPlace_ = record.place;
     const std::optional<MergeClass> c = classOf(
         true, mine != nullptr, base != nullptr,
         [&] { return differsFromTheirs(print, kBase, *base); },
@@ -608,8 +585,8 @@ Walked Merge::walkByIndex() {
         [&] { return differsFromTheirs(print, kMine, *mine); });
     if (loadFailed_) return Walked::kStopped;
     if (c) layOutIndexed(*c, addIndexed(*c, key, own, mine, base));
-    if (followingKnown) {
-      for (const int f : {kBase, kMine}) index_[f].prefetchEntry(following);
+    if (following != nullptr) {
+      for (const int f : {kBase, kMine}) index_[f].prefetchEntry(*following);
     }
   }
   // The records of the base that theirs lacks.
