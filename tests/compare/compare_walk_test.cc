@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "compare/compare_files.h"
+#include "support/output_entries.h"
 #include "support/slots_fixture.h"
 
 namespace tolven {
@@ -30,18 +31,6 @@ struct Random {
   }
   int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
 };
-
-// The lines of a text, sorted.
-std::vector<std::string> sortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
 
 // The records of a GEDCOM text (each from its level-0 line to the next), sorted.
 std::vector<std::string> sortedRecords(const std::string& text) {
@@ -150,7 +139,7 @@ TEST_F(CompareWalkTest, WalkByIndexAgreesWithTheWalkInStep) {
     const Outcome inStep = run(newer, older, typed, textAfterC, CompareWalk::kAsTheFilesAllow);
     const Outcome byIndex = run(newer, older, typed, textAfterC, CompareWalk::kByIndex);
     ASSERT_EQ(byIndex.screen, inStep.screen);
-    ASSERT_EQ(sortedLines(byIndex.report), sortedLines(inStep.report));
+    ASSERT_EQ(testutil::linesSorted(byIndex.report, 0), testutil::linesSorted(inStep.report, 0));
     ASSERT_EQ(sortedRecords(byIndex.records), sortedRecords(inStep.records));
   }
 }
@@ -192,7 +181,7 @@ TEST_F(CompareWalkTest, RecordsWithTheSameLinesGetTheFullComparison) {
       const Outcome inStep = run(newer, older, typed, c.textAfterC, CompareWalk::kAsTheFilesAllow);
       const Outcome byIndex = run(newer, older, typed, c.textAfterC, CompareWalk::kByIndex);
       EXPECT_EQ(byIndex.screen, inStep.screen);
-      EXPECT_EQ(sortedLines(byIndex.report), sortedLines(inStep.report));
+      EXPECT_EQ(testutil::linesSorted(byIndex.report, 0), testutil::linesSorted(inStep.report, 0));
       EXPECT_EQ(sortedRecords(byIndex.records), sortedRecords(inStep.records));
       EXPECT_NE(inStep.report.find(c.reported), std::string::npos) << inStep.report;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/output_entries.h"
 #include "support/run_binary.h"
 #include "support/screens.h"
 #include "support/two_files.h"
@@ -726,18 +727,6 @@ std::string firstRecordLast(const std::string& text) {
   return joinedRecords(parts);
 }
 
-// The lines of a text, sorted.
-std::vector<std::string> sortedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 struct Outputs {
   std::string screen;
   std::string report;  // after its clock line
@@ -757,7 +746,7 @@ void expectSameOutputs(const Outputs& got, const Outputs& plain) {
   // The head: the numbers and the empty line under them.
   EXPECT_EQ(got.report.substr(0, got.report.find("\n\n") + 2),
             plain.report.substr(0, plain.report.find("\n\n") + 2));
-  EXPECT_EQ(sortedLines(got.report), sortedLines(plain.report));
+  EXPECT_EQ(testutil::linesSorted(got.report, 0), testutil::linesSorted(plain.report, 0));
   Records gotRecords = recordsOf(got.records);
   Records plainRecords = recordsOf(plain.records);
   std::sort(gotRecords.records.begin(), gotRecords.records.end());
